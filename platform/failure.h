@@ -1,0 +1,39 @@
+#pragma once
+// The one failure type of both programs.  Every failing file or system
+// operation throws it; the picker's failure handling and the editor's error
+// exit are the only places that catch it.
+
+#include <stdexcept>
+#include <string>
+
+/// What went wrong, as far as the programs' messages and exit statuses need
+/// to tell failures apart.
+enum class FailureKind {
+  not_found,      ///< a file to be read does not exist
+  unusable_name,  ///< empty part, wildcard, control character, unmapped drive,
+                  ///< missing directory, or a directory where a file belongs
+  end_of_data,    ///< a read started after the data had ended (physical end or Ctrl-Z)
+  bad_data,       ///< a number that is not a decimal number, out of range, or
+                  ///< a count beyond the table's limits
+  read_error,     ///< the system refused a read (no permission, I/O error)
+  write_error,    ///< a file could not be created, written, flushed or replaced
+};
+
+struct Failure : std::runtime_error {
+  FailureKind kind;
+  Failure(FailureKind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
+};
+
+/// The exit status for a failure, from sysexits.h, so that a batch file or a
+/// cron job can tell what went wrong.  Success is 0.
+inline int exit_status(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::not_found: return 66;      // EX_NOINPUT
+    case FailureKind::unusable_name: return 64;  // EX_USAGE
+    case FailureKind::end_of_data:
+    case FailureKind::bad_data: return 65;       // EX_DATAERR
+    case FailureKind::read_error: return 74;     // EX_IOERR
+    case FailureKind::write_error: return 73;    // EX_CANTCREAT
+  }
+  return 70;  // EX_SOFTWARE
+}

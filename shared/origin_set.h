@@ -1,0 +1,60 @@
+#pragma once
+// The origin set file and the echo table that holds it in memory, shared by
+// the picker and the editor, with the text reading rules both programs use.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/failure.h"
+
+inline constexpr int max_echoes = 25;
+inline constexpr int max_origin_lines = 35;
+inline constexpr int origin_line_length = 60;
+
+/// A text of fixed length n: cut after n characters or filled with blanks.
+std::string fixed_text(std::string_view text, std::size_t n);
+
+/// One echo entry of the table.
+struct EchoEntry {
+  double area_number = 0;  ///< a whole number in the editor (16-bit range);
+                           ///< the picker keeps a fraction as read
+  int origin_count = 0;    ///< 0 to 35: origin_lines[1..origin_count] are in use
+  std::array<std::string, max_origin_lines + 1> origin_lines;  ///< [1..35], 60 bytes each; [0] unused
+};
+
+struct EchoTable {
+  int echo_count = 0;                               ///< slots 1..echo_count are in use
+  std::array<EchoEntry, max_echoes + 1> slots;      ///< [1..25]; [0] unused
+};
+
+/// How numbers are stored: the editor rounds to a 16-bit integer (half to
+/// even, out of range a failure); the picker keeps the value as read.
+enum class NumberMode { editor, picker };
+
+/// The picker's table before loading: all numbers 0, every line 60 NULs.
+EchoTable picker_initial_table();
+/// The editor's cleared table: all numbers 0, every line 60 blanks.
+EchoTable blank_table();
+
+/// Loads an origin set file into `table` (which is replaced only when the
+/// whole file loaded).  Failures: not_found, unusable_name, read_error,
+/// end_of_data (the data ends before the last announced line), bad_data
+/// (a number that is not decimal, out of range, a count beyond the table's
+/// limits or, for a count, with a fraction).
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table);
+/// The same from bytes in memory.
+void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
+
+/// The file image of a table, exactly as it is saved.
+std::string origin_set_bytes(const EchoTable& table);
+/// Saves the table under `dos_name`, replacing any file atomically.
+void save_origin_set(std::string_view dos_name, const EchoTable& table);
+
+/// Reads the first `count` lines of a text file by the line rule (up to CR,
+/// LF or CR LF; NULs left out; the data ends at the physical end or a Ctrl-Z).
+/// Lines beyond `count` are not read; fewer lines is end_of_data.  Each line
+/// keeps at most `keep` characters (the rest of a line is skipped).
+std::vector<std::string> read_text_lines(std::string_view dos_name, int count,
+                                         std::size_t keep = 4096);
