@@ -1,0 +1,30 @@
+#pragma once
+// Code page 437, the PC's character set, and the UTF-8 a modern terminal
+// speaks.  Every byte of a PC screen has a glyph, control bytes included, so
+// the screen shows video memory as a PC would and typed characters become the
+// bytes a PC would store.
+
+#include <string>
+#include <string_view>
+
+/// The glyph of a PC byte.  Byte 0 shows as a blank (U+0020), the control
+/// bytes 1-31 and 127 as the PC's symbols (0x01 is U+263A, 0x7F is U+2302).
+char32_t cp437_to_unicode(unsigned char byte);
+
+/// The PC byte that shows `code`, or -1 when code page 437 has no such glyph.
+/// Never returns 0: a blank is 0x20.
+int unicode_to_cp437(char32_t code);
+
+/// One step of UTF-8 decoding.
+struct Utf8Step {
+  int length;      ///< bytes used; 0 when `bytes` ends inside a character
+  char32_t code;   ///< the character, U+FFFD for a malformed sequence
+};
+
+/// Decodes the character at the start of `bytes` (not empty).  A malformed
+/// sequence yields U+FFFD and the length of the bytes to drop (at least 1),
+/// so a caller always makes progress.
+Utf8Step utf8_decode(std::string_view bytes);
+
+/// The UTF-8 bytes of `code` (U+FFFD for a value that is no character).
+std::string utf8_encode(char32_t code);
