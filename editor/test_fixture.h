@@ -1,0 +1,110 @@
+#pragma once
+// What the editor's scenario tests share: a temporary BBS directory with its
+// KEST.CTL, an Editor whose keys come from a script, and a way to run the
+// whole program, or one screen, until the script runs out.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/editor.h"
+#include "shared/origin_set.h"
+#include "tests/support/test_support.h"
+
+namespace editor_test {
+
+/// The two lines of a KEST.CTL, each ended by CR LF.
+inline std::string settings(std::string_view bbs_name, std::string_view config_file_name) {
+  return std::string(bbs_name) + "\r\n" + std::string(config_file_name) + "\r\n";
+}
+
+/// The first-run form: "New" on both lines.
+inline const std::string first_run_settings = settings("New", "New");
+
+/// An echo entry for `area_number` holding `lines` (each made 60 characters).
+inline EchoEntry echo_entry(int area_number, const std::vector<std::string>& lines) {
+  EchoEntry entry = blank_table().slots[1];
+  entry.area_number = area_number;
+  entry.origin_count = static_cast<int>(lines.size());
+  for (std::size_t i = 0; i < lines.size() && i < max_origin_lines; ++i) {
+    entry.origin_lines[i + 1] = fixed_text(lines[i], origin_line_length);
+  }
+  return entry;
+}
+
+/// A cleared table holding `entries` in slots 1, 2, 3 ...
+inline EchoTable echo_table(const std::vector<EchoEntry>& entries) {
+  EchoTable table = blank_table();
+  table.echo_count = static_cast<int>(entries.size());
+  for (std::size_t i = 0; i < entries.size() && i < max_echoes; ++i) table.slots[i + 1] = entries[i];
+  return table;
+}
+
+/// A temporary directory made current, holding KEST.CTL (unless
+/// `kest_ctl` is nullopt), and an Editor with its key names set up.
+struct EditorFixture {
+  ScopedTempDir dir;
+  Editor e;
+  bool ended = false;  ///< the last run() reached the farewell or the error exit
+  int status = -1;     ///< run_editor's result when it ended
+
+  explicit EditorFixture(std::optional<std::string> kest_ctl = first_run_settings) {
+    if (kest_ctl) write_file("KEST.CTL", *kest_ctl);
+    key_set_up(e.console);
+    for (std::string& name : e.area_names) name.assign(area_name_length, ' ');
+  }
+
+  /// Writes `table` as an origin set file under `name` (a host path).
+  void origin_set_file(const std::string& name, const EchoTable& table) {
+    write_file(name, origin_set_bytes(table));
+  }
+
+  /// Puts a set in the editor as if it had just been opened: the table, the
+  /// current file name and the given area names (the rest blank).
+  void open_set(const EchoTable& table, const std::string& file_name,
+                const std::vector<std::string>& names = {}) {
+    e.echo_table = table;
+    e.current_file_name = file_name;
+    for (std::string& name : e.area_names) name.assign(area_name_length, ' ');
+    for (std::size_t i = 0; i < names.size() && i < max_echoes; ++i) {
+      e.area_names[i + 1] = fixed_text(names[i], area_name_length);
+    }
+  }
+
+  /// Runs the whole program on `script` (see keys()); true when it ended by
+  /// itself, false when it was still waiting for a key as the script ran out.
+  bool run(std::string_view script) {
+    e.console.pending = keys(script);
+    ended = false;
+    try {
+      status = run_editor(e);
+      ended = true;
+    } catch (const KeysExhausted&) {
+    }
+    return ended;
+  }
+
+  /// Runs one screen on `script`; the screen it hands on to, or nullopt when
+  /// it was still waiting for a key as the script ran out.  Failures
+  /// propagate.
+  std::optional<Next> show(Next (*screen)(Editor&), std::string_view script) {
+    e.console.pending = keys(script);
+    try {
+      return screen(e);
+    } catch (const KeysExhausted&) {
+      return std::nullopt;
+    }
+  }
+
+  const Screen& screen() const { return e.console.screen; }
+  std::string row(int r) const { return row_text(e.console.screen, r); }
+  /// Row `r` without its trailing blanks.
+  std::string text(int r) const {
+    std::string t = row(r);
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  }
+};
+
+}  // namespace editor_test
