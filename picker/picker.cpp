@@ -1,0 +1,207 @@
+#include "picker/picker.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "platform/dos_file.h"
+#include "platform/failure.h"
+
+namespace {
+constexpr std::string_view makers_notice = "Random origin lines for QBBS echo areas, by KEST";
+constexpr std::string_view banner_text =
+    "TOLVA 1.21. Random origin lines for QBBS echo areas, by KEST";
+static_assert(makers_notice.size() == 48);
+static_assert(banner_text.size() == 60);
+static_assert(banner_text.substr(12) == makers_notice);
+}  // namespace
+
+const std::string_view picker_banner = banner_text;
+
+// ---------------------------------------------------------------------------
+// The screen: PC colours on a terminal, plain lines elsewhere
+
+namespace {
+
+/// The ANSI colour sequence for a PC foreground (16 added: blinking) on a PC
+/// background.  PC colour numbers run blue-first, ANSI ones red-first.
+std::string ansi_colours(int fg, int bg) {
+  static constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string sgr = "\x1b[0;";
+  if (fg & 16) sgr += "5;";
+  sgr += std::to_string(((fg & 8) ? 90 : 30) + ansi_of_pc[fg & 7]);
+  sgr += ";" + std::to_string(40 + ansi_of_pc[bg & 7]) + "m";
+  return sgr;
+}
+
+/// Clears the screen in the terminal's own colours, cursor at the top left.
+void clear_screen(PickerScreen& s) {
+  if (s.ansi) s.out << "\x1b[0m\x1b[H\x1b[2J";
+  s.out.flush();
+}
+
+/// Prints `text` in the colours and ends the line.  The colours are reset
+/// before the line end, so that a scrolling terminal paints no new row.
+void print_line(PickerScreen& s, std::string_view text, int fg, int bg) {
+  if (s.ansi && !text.empty()) {
+    s.out << ansi_colours(fg, bg) << text << "\x1b[0m";
+  } else {
+    s.out << text;
+  }
+  s.out << '\n';
+  s.out.flush();
+}
+
+/// Gives the terminal back its own colours.
+void restore_colours(PickerScreen& s) {
+  if (s.ansi) s.out << "\x1b[0m";
+  s.out.flush();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Command line, clock and generator
+
+PickerRequest take_command_line(std::string_view command_line) {
+  while (!command_line.empty() && command_line.front() == ' ') command_line.remove_prefix(1);
+  std::string text(command_line);
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  PickerRequest request;
+  if (text.starts_with("/A")) {
+    // The switch and the one character after it go; "/A" alone has no
+    // character to spare and no name.
+    if (text.size() < 3) throw Failure(FailureKind::unusable_name, "/A without a name");
+    request.append_mode = true;
+    request.origin_set_name = text.substr(3);
+  } else {
+    request.origin_set_name = text;
+  }
+  return request;
+}
+
+double OriginGenerator::next() {
+  // The top 53 bits: every double in [0, 1) that step can hold, evenly.
+  return static_cast<double>(engine() >> 11) * 0x1.0p-53;
+}
+
+std::uint64_t clock_seed(double seconds_since_midnight) {
+  return static_cast<std::uint64_t>(std::llround(seconds_since_midnight * 100));
+}
+
+double seconds_since_midnight() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+  long hundredths = now.tv_nsec / 10000000L;
+  return static_cast<double>(seconds * 100 + hundredths) / 100;
+}
+
+// ---------------------------------------------------------------------------
+// Choosing a line and building the output line
+
+int choose_line(double u, int origin_count) {
+  int r = static_cast<int>(std::floor(u * (origin_count + 1) + 0.5));
+  if (r == 0) r = 1;
+  if (r > origin_count) r = origin_count;
+  if (r == 0) r = 1;
+  return r;
+}
+
+std::string area_number_text(double area_number) {
+  char text[512];
+  auto [end, error] =
+      std::to_chars(text, text + sizeof text, area_number + 0.0, std::chars_format::fixed);
+  return error == std::errc() ? std::string(text, end) : "0";
+}
+
+std::string output_line(double area_number, std::string_view origin_line) {
+  std::string line = area_number_text(area_number);
+  // Two independent tests, as the system has always made them: a number
+  // between 9 and 10 (a fraction) passes both and gets three blanks.
+  if (area_number < 10) line.insert(0, "  ");
+  if (area_number > 9 && area_number < 100) line.insert(0, " ");
+  line += ' ';
+  line += origin_line;
+  return line;
+}
+
+std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
+  std::string lines;
+  for (int slot = 1; slot <= table.echo_count; ++slot) {
+    const EchoEntry& entry = table.slots[slot];
+    int r = choose_line(generator.next(), entry.origin_count);
+    if (entry.origin_count == 0) continue;
+    lines += output_line(entry.area_number, entry.origin_lines[r]);
+    lines += "\r\n";
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen) {
+  clear_screen(screen);
+  print_line(screen, picker_banner, 15, 4);
+  print_line(screen, "", 15, 4);
+  print_line(screen, wait_message, 11, 0);
+
+  // From here on every failure ends the run through the handler below.
+  std::string origin_set_name;
+  try {
+    OriginGenerator generator(seed);
+    PickerRequest request = take_command_line(command_line);
+    origin_set_name = request.origin_set_name;
+    if (origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
+
+    auto table = std::make_unique<EchoTable>(picker_initial_table());
+    load_origin_set(origin_set_name, NumberMode::picker, *table);
+    std::string lines = output_lines(*table, generator);
+
+    if (request.append_mode) {
+      dos::append_file(output_file_name, lines);
+    } else {
+      print_line(screen, "", 11, 0);
+      dos::replace_file(output_file_name, lines);
+    }
+    clear_screen(screen);
+    restore_colours(screen);
+    return 0;
+  } catch (const Failure& failure) {
+    print_line(screen, "", 11, 0);
+    if (failure.kind == FailureKind::not_found) {
+      print_line(screen, origin_set_name + std::string(not_found_message), 28, 0);
+    }
+    restore_colours(screen);
+    return exit_status(failure.kind);
+  } catch (const std::exception&) {
+    // Out of memory or the like: no message is known for it.
+    print_line(screen, "", 11, 0);
+    restore_colours(screen);
+    return 70;  // EX_SOFTWARE
+  }
+}
+
+std::string picker_usage() {
+  return "Usage: tolva [/A ]SETNAME\n"
+         "Loads the origin set SETNAME, chooses one origin line at random for each of\n"
+         "its echoes and writes them to echoorig.ctl in the current directory, one line\n"
+         "per echo.  With /A the lines are added to the end of echoorig.ctl instead.\n"
+         "Names are DOS names: \\ or / between folders, any case, X: through the\n"
+         "environment variable DOS_DRIVE_X.\n"
+         "\n"
+         "Exit status:\n"
+         "   0  done\n"
+         "  64  unusable name (wildcard, control character, unmapped drive, missing\n"
+         "      folder, a folder where a file belongs, or /A with nothing after it)\n"
+         "  65  the origin set holds a bad number or ends before its last line\n"
+         "  66  the origin set was not found, or no name was given\n"
+         "  73  echoorig.ctl could not be written\n"
+         "  74  the origin set could not be read\n";
+}

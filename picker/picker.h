@@ -1,0 +1,76 @@
+#pragma once
+// The origin picker's run: one pass from the banner to echoorig.ctl.  The
+// pieces are separate so that the choice of a line, the output line and the
+// command line can each be checked on their own.
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "shared/origin_set.h"
+
+inline constexpr std::string_view picker_version = "1.21";
+/// "TOLVA 1.21. " and the maker's notice: exactly 60 characters.
+extern const std::string_view picker_banner;
+inline constexpr std::string_view wait_message =
+    "TOLVA is doing it's thing. Hold on for a few seconds.........";
+inline constexpr std::string_view not_found_message = " was not found. Are you sure you made one?";
+inline constexpr std::string_view output_file_name = "echoorig.ctl";
+
+/// Where the picker's texts go.  On a terminal (ansi) the PC colours become
+/// ANSI colour sequences and clearing clears the screen; anywhere else (a
+/// pipe, cron) every text is a plain line and nothing else is written.
+struct PickerScreen {
+  std::ostream& out;
+  bool ansi = false;
+};
+
+/// What the command line asks for.
+struct PickerRequest {
+  bool append_mode = false;
+  std::string origin_set_name;  ///< upper-cased; may be empty
+};
+
+/// Takes the command line (the text after the program name): leading blanks
+/// skipped, a-z upper-cased, "/A" and the one character after it taken as
+/// the switch.  Exactly "/A" leaves no name at all: unusable_name.
+PickerRequest take_command_line(std::string_view command_line);
+
+/// The uniform generator, drawn once per echo entry: values in [0, 1).
+struct OriginGenerator {
+  explicit OriginGenerator(std::uint64_t seed) : engine(seed) {}
+  double next();
+  std::mt19937_64 engine;
+};
+
+/// The seed for a run: the time of day in hundredths of a second.
+std::uint64_t clock_seed(double seconds_since_midnight);
+/// The local time of day in seconds since midnight, to the hundredth.
+double seconds_since_midnight();
+
+/// The origin line number chosen for a draw u (0 <= u < 1) from an entry of
+/// `origin_count` lines.  The first and last lines come up half again as often
+/// as those between: the system has always chosen so.
+int choose_line(double u, int origin_count);
+
+/// The area number in its shortest decimal form, without an exponent:
+/// 7, -5, 2.5, 123456789.
+std::string area_number_text(double area_number);
+/// The output line for an entry, without its CR LF: the area number with
+/// its blanks in front, a blank, and the 60 characters of the origin line.
+std::string output_line(double area_number, std::string_view origin_line);
+
+/// The bytes written to echoorig.ctl for a loaded table: one output line and
+/// CR LF per entry in slot order.  The generator is drawn once per entry; an
+/// entry without origin lines gives no output line, since the 60 NULs of an
+/// unloaded position would corrupt the file the BBS reads.
+std::string output_lines(const EchoTable& table, OriginGenerator& generator);
+
+/// The whole run for a command line, seeded with `seed`.  Returns the exit
+/// status: 0, or exit_status() of the failure that ended the run.
+int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen);
+
+/// Short usage text for --help, -h and /?.
+std::string picker_usage();

@@ -1,0 +1,282 @@
+#include "shared/origin_set.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "platform/dos_file.h"
+
+// ---------------------------------------------------------------------------
+// Fixed text and the initial tables
+
+std::string fixed_text(std::string_view text, std::size_t n) {
+  std::string out(text.substr(0, n));
+  out.resize(n, ' ');
+  return out;
+}
+
+namespace {
+
+EchoTable table_filled_with(char fill) {
+  EchoTable table;
+  for (EchoEntry& entry : table.slots) {
+    for (std::string& line : entry.origin_lines) line.assign(origin_line_length, fill);
+  }
+  return table;
+}
+
+}  // namespace
+
+EchoTable picker_initial_table() { return table_filled_with('\0'); }
+EchoTable blank_table() { return table_filled_with(' '); }
+
+// ---------------------------------------------------------------------------
+// Reading a text file
+
+namespace {
+
+constexpr int ctrl_z = 0x1A;
+
+/// Bytes of a text file up to the end of its data: the physical end or the
+/// first Ctrl-Z, after which nothing is ever read.  The source is either a
+/// file, read through a buffer, or bytes in memory.
+class TextReader {
+ public:
+  explicit TextReader(dos::InputFile* file) : file_(file) {}
+  explicit TextReader(std::string_view bytes) : bytes_(bytes) {}
+
+  /// The next byte without taking it; -1 once the data has ended.
+  int peek() {
+    if (!next_) {
+      int c = ended_ ? -1 : fetch();
+      if (c == -1 || c == ctrl_z) {
+        ended_ = true;
+        c = -1;
+      }
+      next_ = c;
+    }
+    return *next_;
+  }
+  int get() {
+    int c = peek();
+    if (c != -1) next_.reset();
+    return c;
+  }
+  bool ended() { return peek() == -1; }
+
+ private:
+  int fetch() {
+    if (file_) return file_->get();
+    if (position_ == bytes_.size()) return -1;
+    return static_cast<unsigned char>(bytes_[position_++]);
+  }
+
+  dos::InputFile* file_ = nullptr;
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+  std::optional<int> next_;
+  bool ended_ = false;
+};
+
+[[noreturn]] void past_the_end(const char* what) {
+  throw Failure(FailureKind::end_of_data, std::string("the data ends before ") + what);
+}
+
+/// Takes the line end after a line or a number: CR with an LF directly
+/// after it, a lone CR, or a lone LF (as a Linux text editor writes it).
+void take_line_end(TextReader& in) {
+  int c = in.peek();
+  if (c == '\r') {
+    in.get();
+    if (in.peek() == '\n') in.get();
+  } else if (c == '\n') {
+    in.get();
+  }
+}
+
+/// Reads one line by the line rule, keeping at most `keep` characters (the
+/// rest is read and dropped, so a huge line costs no memory).
+std::string read_line(TextReader& in, std::size_t keep, const char* what) {
+  if (in.ended()) past_the_end(what);
+  std::string text;
+  for (int c = in.peek(); c != -1 && c != '\r' && c != '\n'; c = in.peek()) {
+    in.get();
+    if (c != 0 && text.size() < keep) text.push_back(static_cast<char>(c));
+  }
+  take_line_end(in);
+  return text;
+}
+
+/// True for a decimal number: optional sign, digits with an optional decimal
+/// point (at least one digit), an optional exponent E with optional sign and
+/// digits.  Anything else, hexadecimal, "inf" or an empty text included, is
+/// refused rather than read as 0.
+bool is_decimal(std::string_view t) {
+  std::size_t i = 0, digits = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++digits;
+  if (i < t.size() && t[i] == '.') {
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return i == t.size();
+}
+
+[[noreturn]] void bad_number(std::string_view text, const char* what) {
+  throw Failure(FailureKind::bad_data,
+                std::string(what) + ": \"" + std::string(text) + "\" is not a usable number");
+}
+
+/// Longest number text kept; a longer one is no number a program could
+/// have written, and is refused without being held in memory.
+constexpr std::size_t max_number_text = 400;
+
+/// Reads a number by the number rule and converts it as a decimal number.
+double read_number(TextReader& in, const char* what) {
+  if (in.ended()) past_the_end(what);
+  while (in.peek() == ' ') in.get();
+  if (in.ended()) past_the_end(what);
+
+  std::string text;
+  bool too_long = false;
+  for (int c = in.peek(); c != -1 && c != ' ' && c != ',' && c != '\r' && c != '\n';
+       c = in.peek()) {
+    in.get();
+    if (text.size() < max_number_text) {
+      text.push_back(static_cast<char>(c));
+    } else {
+      too_long = true;
+    }
+  }
+  while (in.peek() == ' ') in.get();
+  if (in.peek() == ',') {
+    in.get();
+  } else {
+    take_line_end(in);
+  }
+
+  if (too_long || !is_decimal(text)) bad_number(text, what);
+  std::string_view digits = text;
+  if (digits.front() == '+') digits.remove_prefix(1);  // from_chars takes no plus sign
+  double value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) bad_number(text, what);
+  return value + 0.0;  // -0 reads as 0
+}
+
+/// The nearest whole number, from two equally near the even one.
+double round_half_even(double x) {
+  double below = std::floor(x);
+  double rest = x - below;
+  if (rest > 0.5) return below + 1;
+  if (rest < 0.5) return below;
+  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+/// A number as the mode stores it: the editor's 16-bit whole number, or the
+/// picker's value as read.
+double stored_number(double value, NumberMode mode, const char* what) {
+  if (mode == NumberMode::picker) return value;
+  double whole = round_half_even(value);
+  if (whole < -32768 || whole > 32767) {
+    throw Failure(FailureKind::bad_data, std::string(what) + " out of range");
+  }
+  return whole + 0.0;
+}
+
+/// A count: whole (the picker refuses a fraction, the editor rounds it) and
+/// within 0..limit, so that loading never stores outside the table.
+int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
+  double value = stored_number(read_number(in, what), mode, what);
+  if (value != std::floor(value)) {
+    throw Failure(FailureKind::bad_data, std::string(what) + " has a fraction");
+  }
+  if (value < 0 || value > limit) {
+    throw Failure(FailureKind::bad_data, std::string(what) + " beyond the table's limits");
+  }
+  return static_cast<int>(value);
+}
+
+void load(TextReader& in, NumberMode mode, EchoTable& table) {
+  auto loaded = std::make_unique<EchoTable>(table);
+  loaded->echo_count = read_count(in, mode, max_echoes, "echo count");
+  for (int slot = 1; slot <= loaded->echo_count; ++slot) {
+    EchoEntry& entry = loaded->slots[slot];
+    entry.area_number = stored_number(read_number(in, "area number"), mode, "area number");
+    entry.origin_count = read_count(in, mode, max_origin_lines, "origin count");
+    for (int line = 1; line <= entry.origin_count; ++line) {
+      entry.origin_lines[line] =
+          fixed_text(read_line(in, origin_line_length, "origin line"), origin_line_length);
+    }
+  }
+  table = std::move(*loaded);
+}
+
+}  // namespace
+
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
+  auto file = std::make_unique<dos::InputFile>(dos_name);
+  TextReader in(file.get());
+  load(in, mode, table);
+}
+
+void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table) {
+  TextReader in(bytes);
+  load(in, mode, table);
+}
+
+std::vector<std::string> read_text_lines(std::string_view dos_name, int count, std::size_t keep) {
+  auto file = std::make_unique<dos::InputFile>(dos_name);
+  TextReader in(file.get());
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(read_line(in, keep, "the last line"));
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+namespace {
+
+/// A number right-justified in three columns, then CR LF.
+std::string number_line(double value) {
+  char text[64];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value + 0.0);
+  std::string digits = error == std::errc() ? std::string(text, end) : "0";
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+  return digits + "\r\n";
+}
+
+}  // namespace
+
+std::string origin_set_bytes(const EchoTable& table) {
+  if (table.echo_count < 0 || table.echo_count > max_echoes) {
+    throw Failure(FailureKind::bad_data, "echo count beyond the table's limits");
+  }
+  std::string bytes = number_line(table.echo_count);
+  for (int slot = 1; slot <= table.echo_count; ++slot) {
+    const EchoEntry& entry = table.slots[slot];
+    if (entry.origin_count < 0 || entry.origin_count > max_origin_lines) {
+      throw Failure(FailureKind::bad_data, "origin count beyond the table's limits");
+    }
+    bytes += number_line(entry.area_number);
+    bytes += number_line(entry.origin_count);
+    for (int line = 1; line <= entry.origin_count; ++line) {
+      bytes += fixed_text(entry.origin_lines[line], origin_line_length);
+      bytes += "\r\n";
+    }
+  }
+  return bytes;
+}
+
+void save_origin_set(std::string_view dos_name, const EchoTable& table) {
+  dos::replace_file(dos_name, origin_set_bytes(table));
+}

@@ -1,0 +1,408 @@
+#include "shared/origin_set.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string line60(std::string_view text) { return fixed_text(text, 60); }
+
+std::optional<FailureKind> failure_of(std::string_view bytes, NumberMode mode) {
+  EchoTable table = picker_initial_table();
+  try {
+    load_origin_set_bytes(bytes, mode, table);
+  } catch (const Failure& f) {
+    return f.kind;
+  }
+  return std::nullopt;
+}
+
+// ---- Numbers ---------------------------------------------------------------
+
+struct NumberCase {
+  const char* name;
+  std::string bytes;  // an echo count line, then one entry with one line
+  double area;                      // the picker's area number
+  std::optional<double> area_editor;  // the editor's; nullopt: refused as bad_data
+};
+
+// Each file announces one entry of one origin line "X"; the area number
+// line varies, and both modes must find the same line afterwards.
+TEST(OriginSetNumbers, ReadByTheNumberRule) {
+  const NumberCase cases[] = {
+      {"alone", "1\r\n7\r\n1\r\nX\r\n", 7, 7},
+      {"two blanks before", "  1\r\n  7\r\n  1\r\nX\r\n", 7, 7},
+      {"blanks around", "  1  \r\n  7  \r\n  1  \r\nX\r\n", 7, 7},
+      {"comma shares a line", "1\r\n7,1\r\nX\r\n", 7, 7},
+      {"blank shares a line", "1 7 1\r\nX\r\n", 7, 7},
+      {"blanks and comma", "1\r\n7 , 1\r\nX\r\n", 7, 7},
+      {"lone CR", "1\r7\r1\rX\r", 7, 7},
+      {"lone LF", "1\n7\n1\nX\n", 7, 7},
+      {"CR LF and LF mixed", "1\r\n7\n1\rX", 7, 7},
+      {"negative", "1\r\n -5\r\n1\r\nX\r\n", -5, -5},
+      {"plus sign", "1\r\n+42\r\n1\r\nX\r\n", 42, 42},
+      {"leading zeros", "01\r\n007\r\n01\r\nX\r\n", 7, 7},
+      {"fraction", "1\r\n7.25\r\n1\r\nX\r\n", 7.25, 7},
+      {"half rounds to even (down)", "1\r\n2.5\r\n1\r\nX\r\n", 2.5, 2},
+      {"half rounds to even (up)", "1\r\n3.5\r\n1\r\nX\r\n", 3.5, 4},
+      {"negative half", "1\r\n-2.5\r\n1\r\nX\r\n", -2.5, -2},
+      {"point only after digits", "1\r\n12.\r\n1\r\nX\r\n", 12, 12},
+      {"point first", "1\r\n.6\r\n1\r\nX\r\n", 0.6, 1},
+      {"exponent", "1\r\n1.5E2\r\n1\r\nX\r\n", 150, 150},
+      {"exponent lower case, signed", "1\r\n25e-1\r\n1\r\nX\r\n", 2.5, 2},
+      {"editor's largest", "1\r\n32767.4\r\n1\r\nX\r\n", 32767.4, 32767},
+      {"editor's smallest", "1\r\n-32768.5\r\n1\r\nX\r\n", -32768.5, -32768},
+      {"minus zero", "1\r\n-0\r\n1\r\nX\r\n", 0, 0},
+      {"huge in the picker", "1\r\n1e300\r\n1\r\nX\r\n", 1e300, std::nullopt},
+  };
+  for (const NumberCase& c : cases) {
+    for (NumberMode mode : {NumberMode::picker, NumberMode::editor}) {
+      bool editor = mode == NumberMode::editor;
+      SCOPED_TRACE(std::string(c.name) + (editor ? " (editor)" : " (picker)"));
+      EchoTable table = blank_table();
+      if (editor && !c.area_editor) {
+        EXPECT_EQ(failure_of(c.bytes, mode), FailureKind::bad_data);
+        continue;
+      }
+      load_origin_set_bytes(c.bytes, mode, table);
+      EXPECT_EQ(table.echo_count, 1);
+      EXPECT_EQ(table.slots[1].area_number, editor ? *c.area_editor : c.area);
+      EXPECT_FALSE(std::signbit(table.slots[1].area_number) && table.slots[1].area_number == 0);
+      EXPECT_EQ(table.slots[1].origin_count, 1);
+      EXPECT_EQ(table.slots[1].origin_lines[1], line60("X"));
+    }
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  std::string bytes;
+  std::optional<FailureKind> picker;  // nullopt: loads
+  std::optional<FailureKind> editor;
+};
+
+TEST(OriginSetFailures, EveryReadingFailure) {
+  constexpr auto end = FailureKind::end_of_data;
+  constexpr auto bad = FailureKind::bad_data;
+  const std::optional<FailureKind> ok;
+  const FailureCase cases[] = {
+      {"empty file", "", end, end},
+      {"only blanks", "   ", end, end},
+      {"Ctrl-Z first", "\x1a" "0\r\n", end, end},
+      {"empty number line", "\r\n", bad, bad},
+      {"letters", "x\r\n", bad, bad},
+      {"letters after digits", "1x\r\n", bad, bad},
+      {"hexadecimal", "0x1\r\n", bad, bad},
+      {"tab is not skipped", "\t1\r\n1\r\n1\r\nX\r\n", bad, bad},
+      {"sign alone", "-\r\n", bad, bad},
+      {"point alone", ".\r\n", bad, bad},
+      {"exponent without digits", "1e\r\n", bad, bad},
+      {"inf", "inf\r\n", bad, bad},
+      {"nan", "nan\r\n", bad, bad},
+      {"beyond double", "1\r\n1e400\r\n1\r\nX\r\n", bad, bad},
+      {"comma leaves an empty number", "1,\r\n7\r\n1\r\nX\r\n", bad, bad},
+      {"echo count 26", "26\r\n", bad, bad},
+      {"echo count negative", "-1\r\n", bad, bad},
+      {"origin count 36", "1\r\n7\r\n36\r\n", bad, bad},
+      {"origin count negative", "1\r\n7\r\n-1\r\n", bad, bad},
+      {"echo count with a fraction", "0.5\r\n", bad, ok},
+      {"origin count with a fraction", "1\r\n7\r\n1.5\r\nX\r\nY\r\n", bad, ok},
+      {"editor: origin count 35.5 rounds to 36", "1\r\n7\r\n35.5\r\n", bad, bad},
+      {"editor: area above 16 bits", "1\r\n32767.5\r\n1\r\nX\r\n", ok, bad},
+      {"editor: area below 16 bits", "1\r\n-32769\r\n1\r\nX\r\n", ok, bad},
+      {"ends before the area number", "1\r\n", end, end},
+      {"ends before the origin count", "1\r\n7\r\n", end, end},
+      {"ends before the only line", "1\r\n7\r\n1\r\n", end, end},
+      {"ends before the last line", "1\r\n7\r\n2\r\nX\r\n", end, end},
+      {"ends before the second entry", "2\r\n7\r\n1\r\nX\r\n", end, end},
+      {"Ctrl-Z hides the line", "1\r\n7\r\n1\r\n\x1aX\r\n", end, end},
+      {"Ctrl-Z after the count's text", "1\r\n7\r\n1\x1a\r\nX\r\n", end, end},
+      {"huge number text", "1\r\n" + std::string(1000, '1') + "\r\n1\r\nX\r\n", bad, bad},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure_of(c.bytes, NumberMode::picker), c.picker);
+    EXPECT_EQ(failure_of(c.bytes, NumberMode::editor), c.editor);
+  }
+}
+
+TEST(OriginSetFailures, TableIsReplacedOnlyWhenTheWholeFileLoaded) {
+  EchoTable table = blank_table();
+  load_origin_set_bytes("1\r\n12\r\n1\r\nKept\r\n", NumberMode::editor, table);
+  EXPECT_THROW(load_origin_set_bytes("2\r\n5\r\n1\r\nNew\r\n", NumberMode::editor, table), Failure);
+  EXPECT_EQ(table.echo_count, 1);
+  EXPECT_EQ(table.slots[1].area_number, 12);
+  EXPECT_EQ(table.slots[1].origin_lines[1], line60("Kept"));
+}
+
+// ---- Origin lines ----------------------------------------------------------
+
+TEST(OriginSetLines, ReadByTheLineRule) {
+  struct Case {
+    const char* name;
+    std::string line_bytes;  // the bytes of the one origin line, up to the data's end
+    std::string expected;    // its stored 60 characters
+  };
+  const Case cases[] = {
+      {"short is filled", "Hello\r\n", line60("Hello")},
+      {"leading and trailing blanks kept", "  Hi  \r\n", line60("  Hi  ")},
+      {"long is cut", std::string(70, 'a') + "\r\n", std::string(60, 'a')},
+      {"exactly 60", std::string(60, 'b') + "\r\n", std::string(60, 'b')},
+      {"NULs left out", "A\0B\0\0C\r\n"s, line60("ABC")},
+      {"NULs do not count toward 60", std::string(30, '\0') + std::string(60, 'c') + "d\r\n",
+       std::string(60, 'c')},
+      {"lone CR", "Hi\r", line60("Hi")},
+      {"lone LF", "Hi\n", line60("Hi")},
+      {"no line end at the end of the data", "Hi", line60("Hi")},
+      {"ended by Ctrl-Z", "Hi\x1a there\r\n", line60("Hi")},
+      {"empty line", "\r\n", line60("")},
+      {"commas and digits are text", " 1, 2 \r\n", line60(" 1, 2 ")},
+      {"PC characters byte for byte", "\xb0\xb1\xb2 \x01\x7f\xff\r\n", line60("\xb0\xb1\xb2 \x01\x7f\xff")},
+      {"tab is an ordinary character", "\tX\r\n", line60("\tX")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EchoTable table = picker_initial_table();
+    load_origin_set_bytes("1\r\n9\r\n1\r\n" + c.line_bytes, NumberMode::picker, table);
+    EXPECT_EQ(table.slots[1].origin_lines[1], c.expected);
+  }
+}
+
+TEST(OriginSetLines, LineEndsDelimitLinesExactly) {
+  EchoTable table = blank_table();
+  // CR LF taken together; LF CR is two line ends; what follows is ignored.
+  load_origin_set_bytes("1\r\n9\r\n4\r\nA\r\nB\n\rD\rnot read\r\n", NumberMode::editor, table);
+  EXPECT_EQ(table.slots[1].origin_lines[1], line60("A"));
+  EXPECT_EQ(table.slots[1].origin_lines[2], line60("B"));
+  EXPECT_EQ(table.slots[1].origin_lines[3], line60(""));
+  EXPECT_EQ(table.slots[1].origin_lines[4], line60("D"));
+}
+
+TEST(OriginSetLines, PositionsNotLoadedKeepTheInitialContent) {
+  EchoTable picker = picker_initial_table();
+  load_origin_set_bytes("2\r\n5\r\n0\r\n6\r\n1\r\nX\r\n", NumberMode::picker, picker);
+  EXPECT_EQ(picker.slots[1].origin_count, 0);
+  EXPECT_EQ(picker.slots[1].origin_lines[1], std::string(60, '\0'));
+  EXPECT_EQ(picker.slots[2].origin_lines[2], std::string(60, '\0'));
+  EXPECT_EQ(picker.slots[3].area_number, 0);
+
+  EchoTable editor = blank_table();
+  EXPECT_EQ(editor.echo_count, 0);
+  EXPECT_EQ(editor.slots[25].origin_lines[35], std::string(60, ' '));
+  EXPECT_EQ(editor.slots[25].origin_count, 0);
+}
+
+TEST(OriginSetLines, FullTableLoads) {
+  std::string bytes = "25\r\n";
+  for (int slot = 1; slot <= 25; ++slot) {
+    bytes += std::to_string(slot) + "\r\n35\r\n";
+    for (int line = 1; line <= 35; ++line) {
+      bytes += "S" + std::to_string(slot) + "L" + std::to_string(line) + "\r\n";
+    }
+  }
+  EchoTable table = blank_table();
+  load_origin_set_bytes(bytes, NumberMode::editor, table);
+  EXPECT_EQ(table.echo_count, 25);
+  EXPECT_EQ(table.slots[25].area_number, 25);
+  EXPECT_EQ(table.slots[25].origin_lines[35], line60("S25L35"));
+  EXPECT_EQ(table.slots[1].origin_lines[1], line60("S1L1"));
+}
+
+// ---- Saving ----------------------------------------------------------------
+
+TEST(OriginSetSaving, FileImageByteForByte) {
+  EchoTable empty = blank_table();
+  EXPECT_EQ(origin_set_bytes(empty), "  0\r\n");
+
+  EchoTable one = blank_table();
+  one.echo_count = 1;
+  one.slots[1].area_number = 12;
+  one.slots[1].origin_count = 2;
+  one.slots[1].origin_lines[1] = line60("  Starlight BBS * Where echoes meet");
+  one.slots[1].origin_lines[2] = line60("Second line");
+  std::string expected = "  1\r\n 12\r\n  2\r\n" + line60("  Starlight BBS * Where echoes meet") +
+                         "\r\n" + line60("Second line") + "\r\n";
+  EXPECT_EQ(origin_set_bytes(one), expected);
+  EXPECT_EQ(origin_set_bytes(one).size(), 139u);
+
+  struct Case {
+    double area;
+    const char* line;
+  };
+  for (Case c : {Case{7, "  7\r\n"}, Case{42, " 42\r\n"}, Case{200, "200\r\n"},
+                 Case{-5, " -5\r\n"}, Case{-32768, "-32768\r\n"}, Case{1000, "1000\r\n"}}) {
+    one.slots[1].area_number = c.area;
+    EXPECT_EQ(origin_set_bytes(one).substr(5, std::string(c.line).size()), c.line) << c.area;
+  }
+}
+
+TEST(OriginSetSaving, SizeFollowsEntriesAndLines) {
+  EchoTable table = blank_table();
+  table.echo_count = 3;
+  int lines = 0;
+  for (int slot = 1; slot <= 3; ++slot) {
+    table.slots[slot].area_number = slot * 10;
+    table.slots[slot].origin_count = slot * 4;
+    lines += slot * 4;
+  }
+  EXPECT_EQ(origin_set_bytes(table).size(), 5u + 10 * 3 + 62u * lines);
+}
+
+TEST(OriginSetSaving, RoundTripKeepsEveryCharacter) {
+  EchoTable table = blank_table();
+  table.echo_count = 2;
+  table.slots[1].area_number = 1;
+  table.slots[1].origin_count = 1;
+  table.slots[1].origin_lines[1] = line60("   leading blanks, trailing follow");
+  table.slots[2].area_number = 200;
+  table.slots[2].origin_count = 35;
+  for (int line = 1; line <= 35; ++line) {
+    table.slots[2].origin_lines[line] = line60("\xb0\xdb line " + std::to_string(line) + ",x");
+  }
+  EchoTable loaded = blank_table();
+  load_origin_set_bytes(origin_set_bytes(table), NumberMode::editor, loaded);
+  EXPECT_EQ(origin_set_bytes(loaded), origin_set_bytes(table));
+  EXPECT_EQ(loaded.slots[1].origin_lines[1], table.slots[1].origin_lines[1]);
+  EXPECT_EQ(loaded.slots[2].origin_lines[35], table.slots[2].origin_lines[35]);
+}
+
+TEST(OriginSetSaving, RefusesATableBeyondItsLimits) {
+  EchoTable table = blank_table();
+  table.echo_count = 26;
+  EXPECT_THROW(origin_set_bytes(table), Failure);
+  table.echo_count = 1;
+  table.slots[1].origin_count = 36;
+  EXPECT_THROW(origin_set_bytes(table), Failure);
+}
+
+// ---- Files -----------------------------------------------------------------
+
+TEST(OriginSetFiles, SaveAndLoadThroughDosNames) {
+  ScopedTempDir dir;
+  EchoTable table = blank_table();
+  table.echo_count = 1;
+  table.slots[1].area_number = 12;
+  table.slots[1].origin_count = 1;
+  table.slots[1].origin_lines[1] = line60("Hello");
+  save_origin_set("SETS.CTL", table);
+  EXPECT_EQ(read_file("SETS.CTL"), "  1\r\n 12\r\n  1\r\n" + line60("Hello") + "\r\n");
+
+  EchoTable loaded = picker_initial_table();
+  load_origin_set("sets.ctl", NumberMode::picker, loaded);
+  EXPECT_EQ(loaded.slots[1].origin_lines[1], line60("Hello"));
+
+  // Saving again replaces the file and keeps its permission bits.
+  ::chmod("SETS.CTL", 0640);
+  table.echo_count = 0;
+  save_origin_set("sets.ctl", table);
+  EXPECT_EQ(read_file("SETS.CTL"), "  0\r\n");
+  EXPECT_FALSE(file_exists("sets.ctl"));
+  struct stat st;
+  ASSERT_EQ(::stat("SETS.CTL", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(OriginSetFiles, LoadFailuresByKind) {
+  ScopedTempDir dir;
+  ::mkdir("SUB", 0755);
+  write_file("SHORT.CTL", "1\r\n7\r\n2\r\nonly one\r\n");
+  struct Case {
+    const char* name;
+    FailureKind kind;
+  };
+  for (Case c : {Case{"MISSING.CTL", FailureKind::not_found}, Case{"", FailureKind::not_found},
+                 Case{"NODIR\\SETS.CTL", FailureKind::unusable_name},
+                 Case{"S*.CTL", FailureKind::unusable_name}, Case{"SUB", FailureKind::unusable_name},
+                 Case{"short.ctl", FailureKind::end_of_data}}) {
+    SCOPED_TRACE(c.name);
+    EchoTable table = picker_initial_table();
+    try {
+      load_origin_set(c.name, NumberMode::picker, table);
+      ADD_FAILURE() << "loaded";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind, c.kind);
+    }
+    EXPECT_EQ(table.echo_count, 0);
+  }
+}
+
+TEST(OriginSetFiles, LoadingStreamsAHugeLine) {
+  // A 64 MiB line costs no memory beyond its first 60 characters.
+  ScopedTempDir dir;
+  {
+    std::string chunk(1 << 20, 'z');
+    FILE* f = std::fopen("BIG.CTL", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("1\r\n3\r\n2\r\n", f);
+    for (int i = 0; i < 64; ++i) std::fwrite(chunk.data(), 1, chunk.size(), f);
+    std::fputs("\r\nlast\r\n", f);
+    std::fclose(f);
+  }
+  EchoTable table = picker_initial_table();
+  load_origin_set("BIG.CTL", NumberMode::picker, table);
+  EXPECT_EQ(table.slots[1].origin_lines[1], std::string(60, 'z'));
+  EXPECT_EQ(table.slots[1].origin_lines[2], line60("last"));
+}
+
+// ---- Text lines (the settings file) -----------------------------------------
+
+TEST(TextLines, FirstCountLinesByTheLineRule) {
+  ScopedTempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int count;
+    std::optional<std::vector<std::string>> lines;  // nullopt: end_of_data
+  };
+  const Case cases[] = {
+      {"first-run form", "New\r\nNew\r\n", 2, std::vector<std::string>{"New", "New"}},
+      {"lone CR and LF", "A\rB\n", 2, std::vector<std::string>{"A", "B"}},
+      {"last line without line end", "A\r\nB", 2, std::vector<std::string>{"A", "B"}},
+      {"more lines than asked", "A\r\nB\r\nC\r\n", 2, std::vector<std::string>{"A", "B"}},
+      {"NULs left out, blanks kept", " A\0B \r\nC"s, 2, std::vector<std::string>{" AB ", "C"}},
+      {"empty second line", "A\r\n\r\n", 2, std::vector<std::string>{"A", ""}},
+      {"one line short", "A\r\n", 2, std::nullopt},
+      {"empty file", "", 1, std::nullopt},
+      {"Ctrl-Z ends the data", "A\r\n\x1a" "B\r\n", 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("KEST.CTL", c.bytes);
+    std::optional<std::vector<std::string>> lines;
+    std::optional<FailureKind> kind;
+    try {
+      lines = read_text_lines("kest.ctl", c.count);
+    } catch (const Failure& f) {
+      kind = f.kind;
+    }
+    EXPECT_EQ(lines, c.lines);
+    if (!c.lines) {
+      EXPECT_EQ(kind, FailureKind::end_of_data);
+    }
+  }
+}
+
+TEST(TextLines, KeepsAtMostKeepCharacters) {
+  ScopedTempDir dir;
+  write_file("KEST.CTL", std::string(100, 'x') + "\r\nsecond\r\n");
+  EXPECT_EQ(read_text_lines("KEST.CTL", 2, 10),
+            (std::vector<std::string>{std::string(10, 'x'), "second"}));
+  EXPECT_THROW(read_text_lines("NONE.CTL", 1), Failure);
+}
+
+TEST(FixedText, CutsOrFills) {
+  EXPECT_EQ(fixed_text("abc", 5), "abc  ");
+  EXPECT_EQ(fixed_text("abcdef", 4), "abcd");
+  EXPECT_EQ(fixed_text("", 3), "   ");
+  EXPECT_EQ(fixed_text("  x", 3), "  x");
+}
+
+}  // namespace
