@@ -1,0 +1,277 @@
+#include "platform/key_decoder.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// PC key texts
+
+std::string extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+// The one modifier a PC key text can carry.  With several held, Alt wins over
+// Ctrl and Ctrl over Shift, as the PC keyboard BIOS checks them.
+enum Modifier { plain = 0, shift = 1, ctrl = 2, alt = 3 };
+
+// xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
+Modifier modifier_of(int parameter) {
+  if (parameter < 2) return plain;
+  int bits = parameter - 1;
+  if (bits & (2 | 8)) return alt;
+  if (bits & 4) return ctrl;
+  if (bits & 1) return shift;
+  return plain;
+}
+
+/// F1-F12 (n 1-12).
+std::string function_key(int n, Modifier m) {
+  static constexpr int f1_to_f10[] = {59, 84, 94, 104};
+  static constexpr int f11_f12[] = {133, 135, 137, 139};
+  if (n <= 10) return extended(f1_to_f10[m] + n - 1);
+  return extended(f11_f12[m] + n - 11);
+}
+
+enum Cursor { home, up, pg_up, left, right, end, down, pg_dn, ins, del };
+
+/// The cursor block.  Shift adds nothing on a PC: Shift-Up is Up.
+std::string cursor_key(Cursor k, Modifier m) {
+  static constexpr int scans[4][10] = {
+      {71, 72, 73, 75, 77, 79, 80, 81, 82, 83},
+      {71, 72, 73, 75, 77, 79, 80, 81, 82, 83},
+      {119, 141, 132, 115, 116, 117, 145, 118, 146, 147},
+      {151, 152, 153, 155, 157, 159, 160, 161, 162, 163},
+  };
+  return extended(scans[m][k]);
+}
+
+/// The scan code a PC gives for Alt with the key that types `c`, or 0.
+int alt_scan(unsigned char c) {
+  static constexpr const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr int row_start[] = {16, 30, 44};
+  // Shifted characters come from the same key as their unshifted twins.
+  static constexpr const char* shifted = "!@#$%^&*()_+{}:\"~|<>?";
+  static constexpr const char* unshifted = "1234567890-=[];'`\\,./";
+  if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+  if (c != 0) {
+    if (const char* p = std::strchr(shifted, c)) c = static_cast<unsigned char>(unshifted[p - shifted]);
+  }
+  for (int r = 0; r < 3; ++r) {
+    if (const char* p = std::strchr(rows[r], c); p && c != 0) return row_start[r] + int(p - rows[r]);
+  }
+  if (c >= '1' && c <= '9') return 120 + (c - '1');
+  switch (c) {
+    case '0': return 129;
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    case 8:
+    case 127: return 14;  // Alt-Backspace
+    case 10:
+    case 13: return 28;  // Alt-Enter
+    case 9: return 165;  // Alt-Tab
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// One key at the start of the input
+
+struct Step {
+  std::size_t used;       ///< bytes taken; 0 when the key has not ended yet
+  std::string key;        ///< empty when the bytes were swallowed
+  bool overlong = false;  ///< an unknown sequence too long to keep; drop the rest of it
+};
+
+constexpr std::size_t longest_kept_sequence = 64;
+
+/// The numbered keys of vt220, xterm, the Linux console and rxvt: ESC [ n ~.
+std::string numbered_key(int n, Modifier m) {
+  switch (n) {
+    case 1:
+    case 7: return cursor_key(home, m);
+    case 2: return cursor_key(ins, m);
+    case 3: return cursor_key(del, m);
+    case 4:
+    case 8: return cursor_key(end, m);
+    case 5: return cursor_key(pg_up, m);
+    case 6: return cursor_key(pg_dn, m);
+    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, m);
+    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, m);
+    case 23: return function_key(11, m);
+    case 24: return function_key(12, m);
+    // Shift-F3..F10 as the Linux console and rxvt send them (their Shift-F1
+    // and F2 are the same as xterm's F11 and F12, which win).
+    case 25: case 26: return function_key(n - 22, shift);
+    case 28: case 29: return function_key(n - 23, shift);
+    case 31: case 32: case 33: case 34: return function_key(n - 24, shift);
+  }
+  return {};
+}
+
+/// A key named by a final letter, as CSI and SS3 forms share them.
+std::string lettered_key(char final, Modifier m) {
+  switch (final) {
+    case 'A': return cursor_key(up, m);
+    case 'B': return cursor_key(down, m);
+    case 'C': return cursor_key(right, m);
+    case 'D': return cursor_key(left, m);
+    case 'H': return cursor_key(home, m);
+    case 'F': return cursor_key(end, m);
+    case 'P': case 'Q': case 'R': case 'S': return function_key(final - 'P' + 1, m);
+    case 'Z': return extended(15);  // Shift-Tab
+  }
+  return {};
+}
+
+std::vector<int> numbers_of(std::string_view params) {
+  std::vector<int> numbers;
+  int value = -1;
+  for (char c : params) {
+    if (c == ';' || c == ':') {
+      numbers.push_back(value);
+      value = -1;
+    } else if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value) * 10 + (c - '0');
+      if (value > 100000) value = 100000;
+    }
+  }
+  numbers.push_back(value);
+  return numbers;
+}
+
+std::string csi_key(std::string_view params, char final) {
+  if (!params.empty() && std::strchr("<=>?", params[0])) return {};  // private replies
+  std::vector<int> n = numbers_of(params);
+  int first = n[0] < 0 ? 1 : n[0];
+  Modifier m = n.size() > 1 ? modifier_of(n[1]) : plain;
+  switch (final) {
+    case '~': return numbered_key(first, m);
+    case '$': return numbered_key(first, shift);  // rxvt's modified forms
+    case '^':
+    case '@': return numbered_key(first, ctrl);
+  }
+  return lettered_key(final, m);
+}
+
+/// ESC [ ... ; `s` starts with ESC [.
+Step parse_csi(std::string_view s, bool flushing) {
+  if (s.size() == 2) return flushing ? Step{2, extended(26)} : Step{0, {}};  // Alt-[
+  if (s[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
+    if (s.size() == 3) return {flushing ? 3u : 0u, {}};
+    char final = s[3];
+    if (final >= 'A' && final <= 'E') return {4, function_key(final - 'A' + 1, plain)};
+    return {final >= 0x40 && final <= 0x7E ? 4u : 3u, {}};
+  }
+  std::size_t i = 2;
+  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+  std::string_view params = s.substr(2, i - 2);
+  bool digits_only = params.find_first_not_of("0123456789") == std::string_view::npos;
+  std::size_t intermediates = i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) {
+    if (s[i] == '$' && i == intermediates && digits_only && !params.empty()) break;
+    ++i;
+  }
+  if (i == s.size()) {
+    if (flushing) return {s.size(), {}};
+    if (s.size() > longest_kept_sequence) return {s.size(), {}, true};
+    return {0, {}};
+  }
+  char final = s[i];
+  bool rxvt_shift = final == '$';
+  if (!rxvt_shift && (final < 0x40 || final > 0x7E)) return {i, {}};  // broken off: drop what came
+  if (i != intermediates && !rxvt_shift) return {i + 1, {}};
+  return {i + 1, csi_key(params, final)};
+}
+
+/// ESC O ... ; `s` starts with ESC O.
+Step parse_ss3(std::string_view s, bool flushing) {
+  if (s.size() == 2) return flushing ? Step{2, extended(24)} : Step{0, {}};  // Alt-O
+  std::size_t i = 2;
+  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+  if (i == s.size()) {
+    if (flushing) return {s.size(), {}};
+    if (s.size() > longest_kept_sequence) return {s.size(), {}, true};
+    return {0, {}};
+  }
+  char final = s[i];
+  if (final < 0x40 || final > 0x7E) return {i, {}};
+  std::vector<int> n = numbers_of(s.substr(2, i - 2));
+  Modifier m = modifier_of(n.back());
+  // The keypad in application mode.
+  static constexpr const char* keypad_finals = "jklmnopqrstuvwxyX";
+  static constexpr const char* keypad_keys = "*+,-./0123456789=";
+  if (final == 'M') return {i + 1, "\r"};
+  if (const char* p = std::strchr(keypad_finals, final))
+    return {i + 1, std::string(1, keypad_keys[p - keypad_finals])};
+  return {i + 1, lettered_key(final, m)};
+}
+
+Step parse_one(std::string_view s, bool flushing) {
+  auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 == 27) {
+    if (s.size() == 1) return flushing ? Step{1, "\x1b"} : Step{0, {}};
+    auto b1 = static_cast<unsigned char>(s[1]);
+    if (b1 == '[') return parse_csi(s, flushing);
+    if (b1 == 'O') return parse_ss3(s, flushing);
+    if (int scan = alt_scan(b1)) return {2, extended(scan)};
+    return {1, "\x1b"};  // Esc, then the next byte is a key of its own
+  }
+  if (b0 == 0) return {1, extended(3)};  // Ctrl-@, as a PC reports it
+  if (b0 == 8 || b0 == 127) return {1, "\b"};
+  if (b0 == 10 || b0 == 13) return {1, "\r"};
+  if (b0 < 0x80) return {1, std::string(1, static_cast<char>(b0))};
+  Utf8Step u = utf8_decode(s);
+  if (u.length == 0) return {flushing ? s.size() : 0, {}};
+  int byte = unicode_to_cp437(u.code);
+  if (byte < 0) return {static_cast<std::size_t>(u.length), {}};  // no PC glyph: not typed
+  return {static_cast<std::size_t>(u.length), std::string(1, static_cast<char>(byte))};
+}
+
+}  // namespace
+
+void key_decoder_feed(KeyDecoder& d, std::string_view bytes, std::deque<std::string>& keys) {
+  d.pending.append(bytes);
+  std::string_view all = d.pending;
+  std::size_t i = 0;
+  while (i < all.size()) {
+    if (d.skipping) {
+      auto b = static_cast<unsigned char>(all[i]);
+      if (b >= 0x20 && b <= 0x7E) {
+        ++i;
+        if (b >= 0x40) d.skipping = false;  // the final byte ends it
+        continue;
+      }
+      d.skipping = false;
+    }
+    Step step = parse_one(all.substr(i), false);
+    if (step.used == 0) break;
+    if (!step.key.empty()) keys.push_back(step.key);
+    d.skipping = step.overlong;
+    i += step.used;
+  }
+  d.pending.erase(0, i);
+}
+
+bool key_decoder_waiting(const KeyDecoder& d) { return !d.pending.empty(); }
+
+void key_decoder_flush(KeyDecoder& d, std::deque<std::string>& keys) {
+  std::string_view all = d.pending;
+  std::size_t i = 0;
+  while (i < all.size()) {
+    Step step = parse_one(all.substr(i), true);
+    if (!step.key.empty()) keys.push_back(step.key);
+    i += step.used;
+  }
+  d.pending.clear();
+}

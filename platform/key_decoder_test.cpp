@@ -1,0 +1,224 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+/// Feeds `bytes` in one piece, then lets the wait for more run out.
+Keys decode(const std::string& bytes) {
+  KeyDecoder d;
+  std::deque<std::string> keys;
+  key_decoder_feed(d, bytes, keys);
+  key_decoder_flush(d, keys);
+  return Keys(keys.begin(), keys.end());
+}
+
+std::string show(const Keys& keys) {
+  std::string out;
+  for (const std::string& k : keys) {
+    out += '[';
+    for (unsigned char c : k) out += std::to_string(c) + ' ';
+    out += ']';
+  }
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  Keys keys;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.what;
+}
+
+}  // namespace
+
+TEST(KeyDecoder, OrdinaryKeys) {
+  check({
+      {"letter", "a", {"a"}},
+      {"digits in order", "12", {"1", "2"}},
+      {"Enter as CR", "\r", {"\r"}},
+      {"Enter as LF", "\n", {"\r"}},
+      {"Backspace as DEL", "\x7f", {"\b"}},
+      {"Backspace as BS", "\b", {"\b"}},
+      {"Tab", "\t", {"\t"}},
+      {"Ctrl-A", "\x01", {"\x01"}},
+      {"Ctrl-Z typed", "\x1a", {"\x1a"}},
+      {"Ctrl-@", std::string(1, '\0'), {ext(3)}},
+      {"lone Esc", "\x1b", {"\x1b"}},
+      {"Esc Esc", "\x1b\x1b", {"\x1b", "\x1b"}},
+  });
+}
+
+TEST(KeyDecoder, XtermSequences) {
+  check({
+      {"Up", "\x1b[A", {ext(72)}},
+      {"Down", "\x1b[B", {ext(80)}},
+      {"Right", "\x1b[C", {ext(77)}},
+      {"Left", "\x1b[D", {ext(75)}},
+      {"Home", "\x1b[H", {ext(71)}},
+      {"End", "\x1b[F", {ext(79)}},
+      {"Up, application mode", "\x1bOA", {ext(72)}},
+      {"Home, application mode", "\x1bOH", {ext(71)}},
+      {"End, application mode", "\x1bOF", {ext(79)}},
+      {"Ins", "\x1b[2~", {ext(82)}},
+      {"Del", "\x1b[3~", {ext(83)}},
+      {"PgUp", "\x1b[5~", {ext(73)}},
+      {"PgDn", "\x1b[6~", {ext(81)}},
+      {"F1", "\x1bOP", {ext(59)}},
+      {"F4", "\x1bOS", {ext(62)}},
+      {"F5", "\x1b[15~", {ext(63)}},
+      {"F6", "\x1b[17~", {ext(64)}},
+      {"F10", "\x1b[21~", {ext(68)}},
+      {"F11", "\x1b[23~", {ext(133)}},
+      {"F12", "\x1b[24~", {ext(134)}},
+      {"Shift-F1", "\x1b[1;2P", {ext(84)}},
+      {"Ctrl-F1", "\x1b[1;5P", {ext(94)}},
+      {"Alt-F1", "\x1b[1;3P", {ext(104)}},
+      {"Shift-F4", "\x1b[1;2S", {ext(87)}},
+      {"Shift-F5", "\x1b[15;2~", {ext(88)}},
+      {"Ctrl-F10", "\x1b[21;5~", {ext(103)}},
+      {"Alt-F2", "\x1b[1;3Q", {ext(105)}},
+      {"Alt-F10", "\x1b[21;3~", {ext(113)}},
+      {"Ctrl-Shift-F1 counts as Ctrl", "\x1b[1;6P", {ext(94)}},
+      {"Meta-F1 counts as Alt", "\x1b[1;9P", {ext(104)}},
+      {"Shift-F11", "\x1b[23;2~", {ext(135)}},
+      {"Ctrl-F12", "\x1b[24;5~", {ext(138)}},
+      {"Alt-F12", "\x1b[24;3~", {ext(140)}},
+      {"old xterm Shift-F1", "\x1bO2P", {ext(84)}},
+      {"Shift-Tab", "\x1b[Z", {ext(15)}},
+      {"Ctrl-Left", "\x1b[1;5D", {ext(115)}},
+      {"Ctrl-Right", "\x1b[1;5C", {ext(116)}},
+      {"Ctrl-Home", "\x1b[1;5H", {ext(119)}},
+      {"Ctrl-PgUp", "\x1b[5;5~", {ext(132)}},
+      {"Alt-Up", "\x1b[1;3A", {ext(152)}},
+      {"Shift-Up is Up", "\x1b[1;2A", {ext(72)}},
+      {"Shift-Del is Del", "\x1b[3;2~", {ext(83)}},
+      {"keypad Enter", "\x1bOM", {"\r"}},
+      {"keypad star and digits", "\x1bOj\x1bOp\x1bOy", {"*", "0", "9"}},
+  });
+}
+
+TEST(KeyDecoder, LinuxConsoleScreenAndTmuxSequences) {
+  check({
+      {"linux F1", "\x1b[[A", {ext(59)}},
+      {"linux F3", "\x1b[[C", {ext(61)}},
+      {"linux F5", "\x1b[[E", {ext(63)}},
+      {"linux and screen Home", "\x1b[1~", {ext(71)}},
+      {"linux and screen End", "\x1b[4~", {ext(79)}},
+      {"rxvt Home", "\x1b[7~", {ext(71)}},
+      {"rxvt End", "\x1b[8~", {ext(79)}},
+      {"vt220 F1", "\x1b[11~", {ext(59)}},
+      {"vt220 F4", "\x1b[14~", {ext(62)}},
+      {"linux Shift-F3", "\x1b[25~", {ext(86)}},
+      {"linux Shift-F5", "\x1b[28~", {ext(88)}},
+      {"linux Shift-F10", "\x1b[34~", {ext(93)}},
+      {"rxvt Ctrl-F1", "\x1b[11^", {ext(94)}},
+      {"rxvt Shift-F11", "\x1b[23$", {ext(135)}},
+      {"rxvt Ctrl-Del", "\x1b[3^", {ext(147)}},
+      {"screen F1", "\x1bOP", {ext(59)}},
+      {"tmux Ctrl-Up", "\x1b[1;5A", {ext(141)}},
+  });
+}
+
+TEST(KeyDecoder, AltAsLeadingEsc) {
+  check({
+      {"Alt-Q", "\x1bq", {ext(16)}},
+      {"Alt-P", "\x1bp", {ext(25)}},
+      {"Alt-A", "\x1b" "a", {ext(30)}},
+      {"Alt-L", "\x1bl", {ext(38)}},
+      {"Alt-Z", "\x1bz", {ext(44)}},
+      {"Alt-M", "\x1bm", {ext(50)}},
+      {"Alt-Shift-X", "\x1bX", {ext(45)}},
+      {"Alt-1", "\x1b" "1", {ext(120)}},
+      {"Alt-9", "\x1b" "9", {ext(128)}},
+      {"Alt-0", "\x1b" "0", {ext(129)}},
+      {"Alt-minus", "\x1b-", {ext(130)}},
+      {"Alt-equals", "\x1b=", {ext(131)}},
+      {"Alt-Backspace", "\x1b\x7f", {ext(14)}},
+      {"Alt-Enter", "\x1b\r", {ext(28)}},
+      {"Alt-O alone", "\x1bO", {ext(24)}},
+      {"Alt-[ alone", "\x1b[", {ext(26)}},
+      {"Esc then a control key", "\x1b\x01", {"\x1b", "\x01"}},
+      {"Esc then a typed glyph", "\x1b\xc3\xa9", {"\x1b", "\x82"}},
+  });
+}
+
+TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
+  check({
+      {"unknown tilde key", "\x1b[99~x", {"x"}},
+      {"bracketed paste markers", "\x1b[200~hi\x1b[201~", {"h", "i"}},
+      {"focus report", "\x1b[Ia", {"a"}},
+      {"private reply", "\x1b[?1;2cb", {"b"}},
+      {"keypad 5", "\x1b[E\x1bOE\x1b[G", {}},
+      {"unknown SS3", "\x1bOz", {}},
+      {"with intermediates", "\x1b[1 qz", {"z"}},
+      {"xterm modifyOtherKeys", "\x1b[27;5;13~", {}},
+      {"broken off by a control byte", "\x1b[1;\x01", {"\x01"}},
+      {"broken off by the next key", "\x1b[1;\x1b[A", {ext(72)}},
+      {"unfinished when the wait ends", "\x1b[1;5", {}},
+      {"unknown linux form", "\x1b[[Zq", {"q"}},
+  });
+}
+
+TEST(KeyDecoder, TypedUtf8BecomesThePcByte) {
+  check({
+      {"e acute", "Caf\xc3\xa9", {"C", "a", "f", "\x82"}},
+      {"light shade", "\xe2\x96\x91", {"\xb0"}},
+      {"double corner", "\xe2\x95\x94", {"\xc9"}},
+      {"smiley", "\xe2\x98\xba", {"\x01"}},
+      {"no PC glyph: euro sign", "\xe2\x82\xac" "x", {"x"}},
+      {"no PC glyph: emoji", "\xf0\x9f\x98\x80" "x", {"x"}},
+      {"malformed", "\xff\x80y", {"y"}},
+      {"cut off", "\xe2\x96", {}},
+  });
+}
+
+TEST(KeyDecoder, SequencesSplitAcrossReads) {
+  KeyDecoder d;
+  std::deque<std::string> keys;
+  const std::string bytes = "\x1b[15;2~" "\xe2\x96\x91" "\x1bOP" "a";
+  for (char c : bytes) key_decoder_feed(d, std::string(1, c), keys);
+  EXPECT_FALSE(key_decoder_waiting(d));
+  EXPECT_EQ(show(Keys(keys.begin(), keys.end())), show({ext(88), "\xb0", ext(59), "a"}));
+}
+
+TEST(KeyDecoder, EscWaitsUntilFlushed) {
+  KeyDecoder d;
+  std::deque<std::string> keys;
+  key_decoder_feed(d, "x\x1b", keys);
+  EXPECT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(key_decoder_waiting(d));
+  key_decoder_feed(d, "[", keys);
+  EXPECT_TRUE(key_decoder_waiting(d));
+  key_decoder_feed(d, "A", keys);  // the rest arrives in time: one key, Up
+  EXPECT_FALSE(key_decoder_waiting(d));
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1], ext(72));
+  key_decoder_feed(d, "\x1b", keys);
+  key_decoder_flush(d, keys);
+  EXPECT_FALSE(key_decoder_waiting(d));
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[2], "\x1b");
+}
+
+TEST(KeyDecoder, OverlongUnknownSequenceIsDroppedToItsEnd) {
+  KeyDecoder d;
+  std::deque<std::string> keys;
+  key_decoder_feed(d, "\x1b[", keys);
+  for (int i = 0; i < 50; ++i) key_decoder_feed(d, "1;2;3;", keys);
+  key_decoder_feed(d, "~q", keys);
+  EXPECT_FALSE(key_decoder_waiting(d));
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], "q");
+}
