@@ -1,0 +1,35 @@
+#include "editor/file_name_field.h"
+
+namespace {
+
+constexpr int file_name_length = 12;
+
+// DOS names are upper-cased and lose their trailing blanks; a leading blank
+// is kept, so " KEST.CTL" is a different name.
+std::string dos_file_name(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  for (char& ch : text) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string file_name_field(Editor& e) {
+  Screen& s = e.console.screen;
+  place_cursor(s, 3, 1);
+  print(s, "File name - ");
+  set_colour(s, colour::bright_white, colour::blue);
+  print_line(s, std::string(file_name_length, ' '));
+  set_colour(s, colour::light_cyan, colour::black);
+  place_cursor(s, 4, 13);
+  print(s, std::string(file_name_length, '-'));
+  place_cursor(s, 3, 13);
+  set_colour(s, colour::yellow, colour::blue);
+  std::string typed = field_editor(e.console, "", file_name_length);
+  set_colour(s, colour::light_cyan, colour::black);
+  return dos_file_name(std::move(typed));
+}
+
+bool refused_file_name(std::string_view name) { return name.empty() || name == "KEST.CTL"; }

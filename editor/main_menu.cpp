@@ -1,0 +1,66 @@
+// The main menu, the editor's hub, and the new file screen.
+
+#include <string>
+
+#include "editor/editor.h"
+#include "editor/file_name_field.h"
+
+namespace {
+
+// Settings not yet made: the BBS name is exactly "New" until one is confirmed.
+bool first_run(const Editor& e) { return e.bbs_name == "New"; }
+
+void draw_main_menu(Editor& e) {
+  Screen& s = e.console.screen;
+  full_window(s, colour::yellow, colour::black);
+  centred_line(s, "VELTRAN 1.21 (QBBS)", 2);
+  centred_line(s, "A changing origin line for every echo of your BBS", 4);
+  set_colour(s, colour::light_cyan, colour::black);
+  centred_line(s, "Options", 6);
+  centred_line(s, "-------", 7);
+  if (first_run(e)) {
+    menu_line(s, "(E)nter BBS name", 9);
+    menu_line(s, "(Q)uit VELTRAN", 11);
+  } else {
+    menu_line(s, "(C)hange BBS name", 9);
+    menu_line(s, "(P)ath to Config.bbs", 11);
+    menu_line(s, "(N)ew File", 13);
+    menu_line(s, "(E)xisting file", 15);
+    menu_line(s, "(Q)uit VELTRAN", 17);
+  }
+}
+
+}  // namespace
+
+Next main_menu(Editor& e) {
+  draw_main_menu(e);
+  for (;;) {
+    key_wait(e.console);
+    const KeyText& key = e.console.last_key;
+    if (key == "Q") return Next::farewell;
+    if (first_run(e)) {
+      if (key == "E") return Next::bbs_name_entry;
+    } else {
+      if (key == "C") return Next::bbs_name_entry;
+      if (key == "N") return Next::new_file_screen;
+      if (key == "P") return Next::config_path_entry;
+      if (key == "E") return Next::existing_file_screen;
+    }
+  }
+}
+
+// Nothing is opened here: the named file is created only when the set is
+// saved, so naming an existing file starts an empty set that will replace it.
+Next new_file_screen(Editor& e) {
+  Screen& s = e.console.screen;
+  for (;;) {
+    clear_window(s);
+    table_clearing(e);
+    title_bar(s, colour::bright_white, colour::blue);
+    print(s, "New file");
+    set_window(s, 2, 23);
+    set_colour(s, colour::light_cyan, colour::black);
+    e.current_file_name = file_name_field(e);
+    if (!refused_file_name(e.current_file_name)) return Next::echo_menu;
+  }
+}
