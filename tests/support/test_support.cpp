@@ -66,12 +66,23 @@ constexpr std::array<int, 26> letter_scan_codes = {
 const std::map<std::string, KeyText>& named_keys() {
   static const std::map<std::string, KeyText> names = [] {
     std::map<std::string, KeyText> m = {
-        {"Enter", "\r"},           {"Esc", "\x1b"},          {"Bs", "\b"},
-        {"Tab", "\t"},             {"ShiftTab", extended(15)}, {"Up", extended(72)},
-        {"Down", extended(80)},    {"Left", extended(75)},   {"Right", extended(77)},
-        {"Ins", extended(82)},     {"Del", extended(83)},    {"Home", extended(71)},
-        {"End", extended(79)},     {"PgUp", extended(73)},   {"PgDn", extended(81)},
-        {"Nul", std::string(1, '\0')}, {"CtrlZ", "\x1a"},
+        {"Enter", "\r"},
+        {"Esc", "\x1b"},
+        {"Bs", "\b"},
+        {"Tab", "\t"},
+        {"ShiftTab", extended(15)},
+        {"Up", extended(72)},
+        {"Down", extended(80)},
+        {"Left", extended(75)},
+        {"Right", extended(77)},
+        {"Ins", extended(82)},
+        {"Del", extended(83)},
+        {"Home", extended(71)},
+        {"End", extended(79)},
+        {"PgUp", extended(73)},
+        {"PgDn", extended(81)},
+        {"Nul", std::string(1, '\0')},
+        {"CtrlZ", "\x1a"},
     };
     for (int i = 1; i <= 10; ++i) {
       m["F" + std::to_string(i)] = extended(58 + i);
@@ -193,8 +204,7 @@ std::string screen_dump(const Screen& s) {
   }
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     out += i < pair_letters.size() ? pair_letters[i] : '.';
-    out += " = " + std::to_string(pairs[i].first) + " on " + std::to_string(pairs[i].second) +
-           "\n";
+    out += " = " + std::to_string(pairs[i].first) + " on " + std::to_string(pairs[i].second) + "\n";
   }
   out += "cursor: row " + std::to_string(s.row) + ", column " + std::to_string(s.column) + "\n";
   return out;
