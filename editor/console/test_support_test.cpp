@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -78,4 +79,20 @@ TEST(ExpectScreen, MismatchNamesTheRowsAndWritesTheNewDump) {
   // A match clears the stale new dump away.
   expect_screen(Screen{}, "console_mismatch_base");
   EXPECT_FALSE(file_exists(actual));
+}
+
+TEST(ScopedTempDir, IsTheCurrentFolderAndIsRemovedWithItsFiles) {
+  const std::string before = std::filesystem::current_path().string();
+  std::string path;
+  {
+    ScopedTempDir dir;
+    path = dir.path;
+    EXPECT_EQ(std::filesystem::current_path().string(), path);
+    write_file("KEST.CTL", "New\r\nNew\r\n");
+    EXPECT_TRUE(file_exists(path + "/KEST.CTL"));
+    EXPECT_EQ(read_file("KEST.CTL"), "New\r\nNew\r\n");
+    EXPECT_FALSE(file_exists("missing.ctl"));
+  }
+  EXPECT_FALSE(file_exists(path));
+  EXPECT_EQ(std::filesystem::current_path().string(), before);
 }
