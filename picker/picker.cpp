@@ -205,3 +205,20 @@ std::string picker_usage() {
          "  73  echoorig.ctl could not be written\n"
          "  74  the origin set could not be read\n";
 }
+
+std::optional<std::string> picker_information(int argc, const char* const* argv) {
+  if (argc != 2) return std::nullopt;
+  std::string_view only = argv[1];
+  if (only == "--help" || only == "-h" || only == "/?") return picker_usage();
+  if (only == "--version") return "TOLVA " + std::string(picker_version) + "\n";
+  return std::nullopt;
+}
+
+std::string command_line_of(int argc, const char* const* argv) {
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  return command_line;
+}

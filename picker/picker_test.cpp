@@ -1,0 +1,404 @@
+#include "picker/picker.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <csignal>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string banner = "TOLVA 1.21. Random origin lines for QBBS echo areas, by KEST";
+const std::string wait = "TOLVA is doing it's thing. Hold on for a few seconds.........";
+const std::string not_found = " was not found. Are you sure you made one?";
+/// What a plain run always prints before it loads.
+const std::string start = banner + "\n\n" + wait + "\n";
+
+std::string line60(std::string_view text) { return fixed_text(text, 60); }
+
+struct RunResult {
+  int status;
+  std::string screen;
+};
+
+RunResult run(std::string_view command_line, std::uint64_t seed = 1, bool ansi = false) {
+  std::ostringstream out;
+  PickerScreen screen{out, ansi};
+  int status = picker_run(command_line, seed, screen);
+  return {status, out.str()};
+}
+
+// ---- Banner and command line ----------------------------------------------
+
+TEST(PickerBanner, IsSixtyCharacters) {
+  EXPECT_EQ(picker_banner, banner);
+  EXPECT_EQ(picker_banner.size(), 60u);
+  EXPECT_TRUE(picker_banner.starts_with("TOLVA 1.21. "));
+}
+
+TEST(PickerCommandLine, EveryForm) {
+  struct Case {
+    std::string command_line;
+    bool append_mode;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"", false, ""},
+      {"   ", false, ""},
+      {"sets.ctl", false, "SETS.CTL"},
+      {"   Sets.Ctl", false, "SETS.CTL"},
+      {"sets.ctl  ", false, "SETS.CTL  "},  // blanks after the name stay
+      {"c:\\bbs\\sets.ctl", false, "C:\\BBS\\SETS.CTL"},
+      {"/A SET1", true, "SET1"},
+      {"/a set1", true, "SET1"},
+      {"  /a set1", true, "SET1"},
+      {"/ASET1", true, "ET1"},
+      {"/A\tSET1", true, "SET1"},
+      {"/A  SET1", true, " SET1"},
+      {"/A ", true, ""},
+      {"/A /A X", true, "/A X"},
+      {"/B SET1", false, "/B SET1"},
+      {"SET1 /A", false, "SET1 /A"},
+      {"-a set1", false, "-A SET1"},
+      {"caf\xe9.ctl", false, "CAF\xe9.CTL"},  // only a-z change
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.command_line + "]");
+    PickerRequest request = take_command_line(c.command_line);
+    EXPECT_EQ(request.append_mode, c.append_mode);
+    EXPECT_EQ(request.origin_set_name, c.name);
+  }
+  for (const char* alone : {"/A", "/a", "  /A"}) {
+    SCOPED_TRACE(alone);
+    try {
+      take_command_line(alone);
+      ADD_FAILURE() << "taken";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind, FailureKind::unusable_name);
+    }
+  }
+}
+
+TEST(PickerCommandLine, ArgumentsAndInformation) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::string command_line;
+    std::optional<std::string> information;  // starts with
+  };
+  const Case cases[] = {
+      {{"tolva"}, "", std::nullopt},
+      {{"tolva", "sets.ctl"}, "sets.ctl", std::nullopt},
+      {{"tolva", "/a", "sets.ctl"}, "/a sets.ctl", std::nullopt},
+      {{"tolva", "/A", "my", "set"}, "/A my set", std::nullopt},
+      {{"tolva", "--help"}, "--help", "Usage: tolva"},
+      {{"tolva", "-h"}, "-h", "Usage: tolva"},
+      {{"tolva", "/?"}, "/?", "Usage: tolva"},
+      {{"tolva", "--version"}, "--version", "TOLVA 1.21\n"},
+      {{"tolva", "--help", "x"}, "--help x", std::nullopt},
+      {{"tolva", "-H"}, "-H", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    int argc = static_cast<int>(c.argv.size());
+    EXPECT_EQ(command_line_of(argc, c.argv.data()), c.command_line);
+    auto information = picker_information(argc, c.argv.data());
+    ASSERT_EQ(information.has_value(), c.information.has_value());
+    if (information) {
+      EXPECT_TRUE(information->starts_with(*c.information)) << *information;
+    }
+  }
+  // The usage documents every exit status.
+  for (const char* status : {" 0 ", "64", "65", "66", "73", "74"}) {
+    EXPECT_NE(picker_usage().find(status), std::string::npos) << status;
+  }
+}
+
+// ---- Choosing a line -------------------------------------------------------
+
+double below(double x) { return std::nextafter(x, 0.0); }
+
+TEST(PickerChoice, ChosenLineAtTheBoundaries) {
+  const double last = below(1.0);
+  struct Case {
+    double u;
+    int origin_count;
+    int line;
+  };
+  const Case cases[] = {
+      {0, 0, 1},           {last, 0, 1},       {0, 1, 1},          {0.5, 1, 1},
+      {last, 1, 1},        {0, 2, 1},          {below(0.5), 2, 1}, {0.5, 2, 2},
+      {last, 2, 2},        {0, 3, 1},          {below(0.375), 3, 1}, {0.375, 3, 2},
+      {below(0.625), 3, 2}, {0.625, 3, 3},     {last, 3, 3},       {below(0.25), 5, 1},
+      {0.25, 5, 2},        {below(0.75), 5, 4}, {0.75, 5, 5},      {0, 35, 1},
+      {below(1.5 / 36), 35, 1}, {1.5 / 36, 35, 2}, {last, 35, 35},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(choose_line(c.u, c.origin_count), c.line) << "u=" << c.u << " c=" << c.origin_count;
+  }
+}
+
+TEST(PickerChoice, ChancesOverEvenlySpreadDraws) {
+  // Draws spread evenly over [0, 1) show each line's exact share: the first
+  // and last 1.5 / (c + 1), those between 1 / (c + 1).
+  constexpr int draws = 720720;  // divisible by every c + 1 used
+  for (int c : {1, 2, 3, 5, 35}) {
+    SCOPED_TRACE(c);
+    std::vector<int> hits(c + 1);
+    for (int i = 0; i < draws; ++i) ++hits[choose_line((i + 0.5) / draws, c)];
+    for (int line = 1; line <= c; ++line) {
+      double share = c == 1 ? 1.0 : (line == 1 || line == c) ? 1.5 / (c + 1) : 1.0 / (c + 1);
+      EXPECT_NEAR(static_cast<double>(hits[line]) / draws, share, 2.0 / draws) << line;
+    }
+  }
+}
+
+TEST(PickerChoice, GeneratorGivesTheTableChances) {
+  // For three lines 3/8, 1/4, 3/8; chi-square with 2 degrees of freedom
+  // stays below 13.8 but for one seed in a thousand (the seed is fixed).
+  OriginGenerator generator(20240601);
+  constexpr int draws = 400000;
+  int hits[4] = {};
+  for (int i = 0; i < draws; ++i) {
+    double u = generator.next();
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+    ++hits[choose_line(u, 3)];
+  }
+  const double share[4] = {0, 3.0 / 8, 1.0 / 4, 3.0 / 8};
+  double chi_square = 0;
+  for (int line = 1; line <= 3; ++line) {
+    double expected = share[line] * draws;
+    chi_square += (hits[line] - expected) * (hits[line] - expected) / expected;
+  }
+  EXPECT_LT(chi_square, 13.8) << hits[1] << " " << hits[2] << " " << hits[3];
+}
+
+TEST(PickerChoice, SeedIsTheTimeOfDayInHundredths) {
+  EXPECT_EQ(clock_seed(0), 0u);
+  EXPECT_EQ(clock_seed(45296.37), 4529637u);
+  EXPECT_EQ(clock_seed(86399.99), 8639999u);
+  double now = seconds_since_midnight();
+  EXPECT_GE(now, 0);
+  EXPECT_LT(now, 86400);
+  EXPECT_NEAR(now * 100, std::round(now * 100), 1e-6);  // whole hundredths
+  // Runs a hundredth apart draw different sequences.
+  OriginGenerator a(clock_seed(100.00)), b(clock_seed(100.01));
+  EXPECT_NE(a.next(), b.next());
+}
+
+// ---- The output line -------------------------------------------------------
+
+TEST(PickerOutputLine, EveryKindOfAreaNumber) {
+  const std::string origin = line60("  My BBS * origin line   ");
+  struct Case {
+    double area;
+    std::string front;  // the line up to the origin line
+  };
+  const Case cases[] = {
+      {0, "  0 "},          {5, "  5 "},           {9, "  9 "},
+      {10, " 10 "},         {87, " 87 "},          {99, " 99 "},
+      {100, "100 "},        {150, "150 "},         {999, "999 "},
+      {1000, "1000 "},      {32767, "32767 "},     {12345678, "12345678 "},
+      {100000000, "100000000 "}, {1e20, "100000000000000000000 "},
+      {-5, "  -5 "},        {-123, "  -123 "},     {-32768, "  -32768 "},
+      {2.5, "  2.5 "},      {0.1, "  0.1 "},       {10.25, " 10.25 "},
+      {99.5, " 99.5 "},     {100.5, "100.5 "},     {-0.5, "  -0.5 "},
+      {9.5, "   9.5 "},  // between 9 and 10 both blank rules apply
+      {1.0 / 3, "  0.3333333333333333 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.front);
+    std::string line = output_line(c.area, origin);
+    EXPECT_EQ(line, c.front + origin);
+    if (c.area >= 0 && c.area <= 999 && c.area == std::floor(c.area)) {
+      EXPECT_EQ(line.size(), 64u);
+    }
+  }
+  EXPECT_EQ(output_line(-0.0, origin), "  0 " + origin);
+}
+
+// ---- The run ---------------------------------------------------------------
+
+const std::string one_entry = "1\r\n7\r\n1\r\n  Alpha BBS\r\n";
+
+TEST(PickerRun, WritesOneLinePerEntryInSlotOrder) {
+  ScopedTempDir dir;
+  write_file("SETS.CTL",
+             "4\r\n5\r\n1\r\nFive\r\n87\r\n1\r\nEighty-seven   \r\n150\r\n1\r\nOne fifty\r\n"
+             "5\r\n1\r\nFive again\r\n");
+  write_file("echoorig.ctl", "old contents\r\n");
+  RunResult r = run("sets.ctl");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.screen, start + "\n");
+  EXPECT_EQ(read_file("echoorig.ctl"), "  5 " + line60("Five") + "\r\n" + " 87 " +
+                                           line60("Eighty-seven") + "\r\n" + "150 " +
+                                           line60("One fifty") + "\r\n" + "  5 " +
+                                           line60("Five again") + "\r\n");
+}
+
+TEST(PickerRun, ChoosesAmongTheLinesWithOneDrawPerEntry) {
+  ScopedTempDir dir;
+  // The entry without lines still takes its draw, and writes nothing.
+  write_file("SETS.CTL", "3\r\n1\r\n0\r\n2\r\n3\r\nL1\r\nL2\r\nL3\r\n3\r\n1\r\nOnly\r\n");
+  std::set<std::string> seen;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    ASSERT_EQ(run("SETS.CTL", seed).status, 0);
+    OriginGenerator generator(seed);
+    generator.next();
+    int r = choose_line(generator.next(), 3);
+    std::string expected = "  2 " + line60("L" + std::to_string(r)) + "\r\n" + "  3 " +
+                           line60("Only") + "\r\n";
+    EXPECT_EQ(read_file("echoorig.ctl"), expected) << seed;
+    seen.insert(read_file("echoorig.ctl").substr(4, 2));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"L1", "L2", "L3"}));
+}
+
+TEST(PickerRun, AppendMode) {
+  struct Case {
+    const char* name;
+    std::string set;
+    std::optional<std::string> before;  // nullopt: no echoorig.ctl
+    std::string after;
+  };
+  const std::string seven = "  7 " + line60("  Alpha BBS") + "\r\n";
+  const Case cases[] = {
+      {"created when missing", one_entry, std::nullopt, seven},
+      {"added at the end", one_entry, "  1 old\r\n", "  1 old\r\n" + seven},
+      {"over a Ctrl-Z", one_entry, "  1 old\r\n\x1a", "  1 old\r\n" + seven},
+      {"over the first Ctrl-Z of the last 128 bytes", one_entry,
+       "  1 old\r\n\x1a\x1a\x1a\x1a", "  1 old\r\n" + seven},
+      {"no entries: unchanged", "0\r\n", "  1 old\r\n\x1a", "  1 old\r\n\x1a"},
+      {"no entries: created empty", "0\r\n", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file("SET1", c.set);
+    if (c.before) write_file("echoorig.ctl", *c.before);
+    RunResult r = run("/a set1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.screen, start);  // no empty line before appending
+    EXPECT_EQ(read_file("echoorig.ctl"), c.after);
+  }
+}
+
+TEST(PickerRun, NoEntriesEmptiesTheFile) {
+  ScopedTempDir dir;
+  write_file("EMPTY.CTL", "  0\r\n");
+  write_file("ECHOORIG.CTL", "old\r\n");
+  EXPECT_EQ(run("empty.ctl").status, 0);
+  EXPECT_EQ(read_file("ECHOORIG.CTL"), "");
+  EXPECT_FALSE(file_exists("echoorig.ctl"));  // the old file was replaced, not joined
+}
+
+TEST(PickerRun, FailuresLeaveEchoorigUntouched) {
+  struct Case {
+    const char* command_line;
+    int status;
+    std::string message;  // the line after the empty line, or "" for none
+  };
+  const Case cases[] = {
+      {"", 66, not_found},
+      {"   ", 66, not_found},
+      {"/A ", 66, not_found},
+      {"/AX", 66, not_found},
+      {"missing.ctl", 66, "MISSING.CTL" + not_found},
+      {"/a set1", 66, "SET1" + not_found},
+      {"SUB\\SETS.CTL", 66, "SUB\\SETS.CTL" + not_found},
+      {"/A", 64, ""},
+      {"S*.CTL", 64, ""},
+      {"SETS?.CTL", 64, ""},
+      {"NODIR\\SETS.CTL", 64, ""},
+      {"Q:\\SETS.CTL", 64, ""},
+      {"SUB", 64, ""},
+      {"short.ctl", 65, ""},
+      {"bad.ctl", 65, ""},
+      {"big.ctl", 65, ""},
+      {"fraction.ctl", 65, ""},
+  };
+  ::unsetenv("DOS_DRIVE_Q");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    ScopedTempDir dir;
+    ::mkdir("SUB", 0755);
+    write_file("SHORT.CTL", "2\r\n7\r\n1\r\nline\r\n");
+    write_file("BAD.CTL", "1\r\nseven\r\n1\r\nline\r\n");
+    write_file("BIG.CTL", "26\r\n");
+    write_file("FRACTION.CTL", "1\r\n7\r\n1.5\r\nline\r\nline\r\n");
+    write_file("echoorig.ctl", "untouched\r\n\x1a");
+    RunResult r = run(c.command_line);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.screen, start + "\n" + (c.message.empty() ? "" : c.message + "\n"));
+    EXPECT_EQ(read_file("echoorig.ctl"), "untouched\r\n\x1a");
+  }
+}
+
+TEST(PickerRun, FailingToWriteEchoorig) {
+  ScopedTempDir dir;
+  std::string set = "25\r\n";
+  for (int slot = 1; slot <= 25; ++slot) set += "1\r\n1\r\nline\r\n";
+  write_file("SETS.CTL", set);
+  write_file("echoorig.ctl", "old\r\n");
+  // The 25 output lines pass the file size limit: the write fails part way.
+  struct rlimit old_limit;
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  RunResult replaced = run("SETS.CTL");
+  RunResult appended = run("/A SETS.CTL");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(replaced.status, 73);
+  EXPECT_EQ(replaced.screen, start + "\n\n");
+  EXPECT_EQ(appended.status, 73);
+  EXPECT_EQ(appended.screen, start + "\n");
+  EXPECT_EQ(read_file("echoorig.ctl"), "old\r\n");
+
+  ::mkdir("DIR", 0755);
+  ::rename("echoorig.ctl", "DIR/x");
+  ::rename("DIR", "echoorig.ctl");  // a folder where the file belongs
+  EXPECT_EQ(run("SETS.CTL").status, 64);
+}
+
+TEST(PickerRun, TerminalGetsColoursAndClearing) {
+  ScopedTempDir dir;
+  write_file("SETS.CTL", one_entry);
+  const std::string clear = "\x1b[0m\x1b[H\x1b[2J";
+  const std::string screen_start = clear + "\x1b[0;97;41m" + banner + "\x1b[0m\n\n" +
+                                   "\x1b[0;96;40m" + wait + "\x1b[0m\n";
+  RunResult ok = run("sets.ctl", 1, true);
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.screen, screen_start + "\n" + clear + "\x1b[0m");
+  RunResult appended = run("/A sets.ctl", 1, true);
+  EXPECT_EQ(appended.screen, screen_start + clear + "\x1b[0m");
+
+  // A failure keeps the screen, the message blinking light red on black.
+  RunResult missing = run("none", 1, true);
+  EXPECT_EQ(missing.status, 66);
+  EXPECT_EQ(missing.screen,
+            screen_start + "\n\x1b[0;5;91;40mNONE" + not_found + "\x1b[0m\n\x1b[0m");
+  RunResult silent = run("/A", 1, true);
+  EXPECT_EQ(silent.screen, screen_start + "\n\x1b[0m");
+}
+
+TEST(PickerRun, PlainLinesHoldNoEscapeSequence) {
+  ScopedTempDir dir;
+  write_file("SETS.CTL", one_entry);
+  for (const char* command_line : {"sets.ctl", "/a sets.ctl", "none", "/A", "S*"}) {
+    EXPECT_EQ(run(command_line).screen.find('\x1b'), std::string::npos) << command_line;
+  }
+}
+
+}  // namespace
