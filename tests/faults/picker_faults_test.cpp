@@ -1,0 +1,241 @@
+// The real tolva under faults: echoorig.ctl read-only, on a full disk or a
+// directory, the origin set a directory, runs killed at random points and
+// twenty appending runs at once.  Each time the exit status tells the failure
+// and the file the user had is byte for byte as it was.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/failure.h"
+#include "shared/origin_set.h"
+#include "tests/faults/fault_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using faults::RunOptions;
+using faults::RunResult;
+
+constexpr char not_found_message[] = " was not found. Are you sure you made one?";
+// Old echoorig.ctl text, in lines as tolva writes them, so a stray cut or an
+// appended fragment shows.
+const std::string old_echoorig =
+    "  1 an older origin line, left by an earlier run                 \r\n"
+    " 42 another one                                                  \r\n"
+    "200 and a third                                                  \r\n";
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/// The lines tolva may write for `table`: for each area, its possible lines.
+std::map<std::string, std::set<std::string>> possible_lines(const EchoTable& table) {
+  std::map<std::string, std::set<std::string>> lines;
+  for (int slot = 1; slot <= table.echo_count; ++slot) {
+    const EchoEntry& entry = table.slots[slot];
+    char number[16];
+    std::snprintf(number, sizeof number, "%3d", static_cast<int>(entry.area_number));
+    for (int line = 1; line <= entry.origin_count; ++line)
+      lines[number].insert(std::string(number) + " " + entry.origin_lines[line] + "\r\n");
+  }
+  return lines;
+}
+
+/// Splits `text` after each CR LF; a rest without one is the last element.
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+/// True when `text` is one whole output of tolva for `table`: one line per
+/// echo, in slot order, each one of that echo's lines.
+bool whole_output(const std::string& text, const EchoTable& table) {
+  auto possible = possible_lines(table);
+  std::vector<std::string> lines = split_lines(text);
+  if (static_cast<int>(lines.size()) != table.echo_count) return false;
+  for (int slot = 1; slot <= table.echo_count; ++slot) {
+    const std::string& line = lines[slot - 1];
+    auto& allowed = possible[line.substr(0, 3)];
+    if (line.size() != 66 || !allowed.count(line)) return false;
+  }
+  return true;
+}
+
+struct TolvaFaults : ::testing::Test {
+  ScopedTempDir dir;
+  EchoTable set = faults::make_set(3, 4, "new");
+  void SetUp() override { write_file("SET.CTL", origin_set_bytes(set)); }
+};
+
+// ---- echoorig.ctl that cannot be written -----------------------------------
+
+struct WriteFault {
+  const char* name;
+  std::vector<std::string> args;
+  std::string old_text;         // echoorig.ctl before the run
+  long long file_size_limit;    // -1: none
+  bool read_only;               // echoorig.ctl 0444, tolva without root
+};
+
+TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
+  const std::vector<WriteFault> cases = {
+      {"read-only, replacing", {"SET.CTL"}, old_echoorig, -1, true},
+      {"read-only, appending", {"/A", "SET.CTL"}, old_echoorig, -1, true},
+      {"full disk, replacing", {"SET.CTL"}, old_echoorig, 100, false},
+      {"full disk, appending: room for part of a line",
+       {"/A", "SET.CTL"}, old_echoorig, static_cast<long long>(old_echoorig.size()) + 30, false},
+      {"full disk, appending: no room at all",
+       {"/A", "SET.CTL"}, old_echoorig, static_cast<long long>(old_echoorig.size()), false},
+      {"full disk, appending over an end mark",
+       {"/A", "SET.CTL"}, old_echoorig + "\x1a", static_cast<long long>(old_echoorig.size()) + 30,
+       false},
+      {"full disk, appending over a padded end mark",
+       {"/A", "SET.CTL"}, old_echoorig + std::string(40, '\x1a'),
+       static_cast<long long>(old_echoorig.size()) + 70, false},
+  };
+  for (const WriteFault& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.read_only && !faults::can_run_unprivileged()) {
+      GTEST_SKIP() << "cannot drop root, so a read-only file stays writable";
+    }
+    unlink("echoorig.ctl");
+    write_file("echoorig.ctl", c.old_text);
+    RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    if (c.read_only) {
+      chmod("echoorig.ctl", 0444);
+      chmod(".", 0777);  // the folder stays writable: only the file is protected
+      options.unprivileged = true;
+    }
+    RunResult r = faults::run_tolva(c.args, options);
+    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
+    EXPECT_EQ(read_file("echoorig.ctl"), c.old_text);
+    if (c.read_only) {
+      EXPECT_EQ(mode_of("echoorig.ctl"), 0444u);
+    }
+    EXPECT_EQ(faults::folder_entries("."),
+              (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));  // no temporary left
+  }
+}
+
+TEST_F(TolvaFaults, EchoOrigThatIsADirectoryIsAnUnusableName) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SET.CTL"}, std::vector<std::string>{"/A", "SET.CTL"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "replacing" : "appending");
+    ASSERT_EQ(mkdir("echoorig.ctl", 0755), 0);
+    write_file("echoorig.ctl/inside", "kept");
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+    EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
+    EXPECT_TRUE(is_directory("echoorig.ctl"));
+    EXPECT_EQ(faults::folder_entries("echoorig.ctl"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(read_file("echoorig.ctl/inside"), "kept");
+    EXPECT_EQ(faults::folder_entries("."), (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));
+    unlink("echoorig.ctl/inside");
+    rmdir("echoorig.ctl");
+  }
+}
+
+TEST_F(TolvaFaults, OriginSetThatIsADirectoryFailsBeforeEchoOrigIsOpened) {
+  ASSERT_EQ(mkdir("SETDIR", 0755), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SETDIR"}, std::vector<std::string>{"/A", "setdir"}}) {
+    write_file("echoorig.ctl", old_echoorig);
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+    EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
+    EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
+  }
+}
+
+// ---- Concurrent and killed runs --------------------------------------------
+
+// Twenty pickers appending to one echoorig.ctl at once, which ends with a
+// Ctrl-Z end mark: the mark goes, and every line of every run is there, whole.
+TEST_F(TolvaFaults, TwentyAppendingRunsAtOnceLoseNoLine) {
+  constexpr int runs = 20;
+  constexpr int rounds = 5;
+  auto possible = possible_lines(set);
+  write_file("echoorig.ctl", old_echoorig + "\x1a");
+  for (int round = 1; round <= rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<int> pids;
+    for (int i = 0; i < runs; ++i) pids.push_back(faults::start_tolva({"/A", "SET.CTL"}));
+    for (int pid : pids) EXPECT_EQ(faults::wait_exit(pid), 0);
+
+    std::string text = read_file("echoorig.ctl");
+    ASSERT_EQ(text.substr(0, old_echoorig.size()), old_echoorig);
+    std::vector<std::string> lines = split_lines(text.substr(old_echoorig.size()));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(round * runs * set.echo_count));
+    std::map<std::string, int> per_area;
+    for (const std::string& line : lines) {
+      ASSERT_EQ(line.size(), 66u) << line;
+      ASSERT_TRUE(possible[line.substr(0, 3)].count(line)) << "not a whole line: " << line;
+      ++per_area[line.substr(0, 3)];
+    }
+    for (auto& [area, count] : per_area) EXPECT_EQ(count, round * runs) << area;
+  }
+}
+
+// A replacing run killed at a random point leaves echoorig.ctl as it was or
+// as one whole new output: the BBS never reads half a file.
+TEST_F(TolvaFaults, RunKilledAtARandomPointLeavesOldOrWholeNewEchoOrig) {
+  // A large set makes loading and writing last long enough to be hit.
+  set = faults::make_set(max_echoes, max_origin_lines, "big");
+  write_file("SET.CTL", origin_set_bytes(set));
+
+  auto start = std::chrono::steady_clock::now();
+  int pid = faults::start_tolva({"SET.CTL"});
+  ASSERT_EQ(faults::wait_exit(pid), 0);
+  auto full_run = std::chrono::steady_clock::now() - start;  // only to spread the kills
+  ASSERT_TRUE(whole_output(read_file("echoorig.ctl"), set));
+
+  std::mt19937 random(20240601);
+  std::uniform_int_distribution<long long> delay(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 6 / 5);
+  int old_kept = 0, new_whole = 0;
+  for (int i = 0; i < 60; ++i) {
+    write_file("echoorig.ctl", old_echoorig);
+    pid = faults::start_tolva({"SET.CTL"});
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    kill(pid, SIGKILL);
+    faults::wait_exit(pid);
+    std::string text = read_file("echoorig.ctl");
+    if (text == old_echoorig) {
+      ++old_kept;
+    } else {
+      ASSERT_TRUE(whole_output(text, set)) << "kill " << i << " left " << text.size() << " bytes";
+      ++new_whole;
+    }
+  }
+  RecordProperty("old_kept", old_kept);
+  RecordProperty("new_whole", new_whole);
+  std::printf("60 kills: %d left the old echoorig.ctl, %d a whole new one\n", old_kept, new_whole);
+}
+
+}  // namespace
