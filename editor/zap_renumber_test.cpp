@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/test_fixture.h"
+
+using editor_test::echo_entry;
+using editor_test::echo_table;
+using editor_test::EditorFixture;
+
+namespace {
+
+// Three echoes, areas 1, 2 and 3 of a config.bbs of five areas, each with
+// its own lines; echo `open_slot` is open.
+struct ZapRenumberTest : ::testing::Test {
+  EditorFixture f;
+  void open(int open_slot) {
+    write_file("config.bbs",
+               config_bbs({"Local Chat", "Net Mail", "Sysop Only", "Games", "Files"}));
+    f.e.config_file_name = "config.bbs";
+    f.open_set(echo_table({echo_entry(1, {"one a"}), echo_entry(2, {"two a", "two b"}),
+                           echo_entry(3, {"three a", "three b", "three c"})}),
+               "SETS.CTL", {"Local Chat", "Net Mail", "Sysop Only"});
+    f.e.open_slot = open_slot;
+    f.e.open_area_number = open_slot;
+    f.e.open_area_name =
+        std::vector<std::string>{"", "Local Chat", "Net Mail", "Sysop Only"}[open_slot];
+  }
+  const EchoEntry& slot(int n) const { return f.e.echo_table.slots[n]; }
+};
+
+TEST_F(ZapRenumberTest, ZapQuestion) {
+  open(2);
+  EXPECT_EQ(f.show(zap_echo, ""), std::nullopt);
+  expect_screen(f.screen(), "zap_question");
+}
+
+TEST_F(ZapRenumberTest, NoKeepsTheEcho) {
+  open(2);
+  EXPECT_EQ(f.show(zap_echo, "xn"), Next::echo_screen);
+  EXPECT_EQ(f.e.echo_table.echo_count, 3);
+}
+
+// Zapping each echo of three: the others keep their order, numbers, names
+// and lines, and the freed third slot has a blank name.
+struct ZapCase {
+  int zapped;
+  std::vector<int> left;  ///< area numbers in slot order
+};
+
+class Zapping : public ZapRenumberTest, public ::testing::WithParamInterface<ZapCase> {};
+
+TEST_P(Zapping, ClosesTheGap) {
+  const ZapCase& c = GetParam();
+  open(c.zapped);
+  ASSERT_EQ(f.show(zap_echo, "Y"), Next::echo_chooser);
+  ASSERT_EQ(f.e.echo_table.echo_count, 2);
+  const std::vector<std::string> names{"", "Local Chat", "Net Mail", "Sysop Only"};
+  for (int s = 1; s <= 2; ++s) {
+    const int area = c.left[s - 1];
+    EXPECT_EQ(slot(s).area_number, area);
+    EXPECT_EQ(slot(s).origin_count, area);
+    EXPECT_EQ(f.e.area_names[s], fixed_text(names[area], 16));
+  }
+  EXPECT_EQ(f.e.area_names[3], std::string(16, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Zapping,
+                         ::testing::Values(ZapCase{1, {2, 3}}, ZapCase{2, {1, 3}},
+                                           ZapCase{3, {1, 2}}));
+
+TEST_F(ZapRenumberTest, EchoAddedAfterAZapHasNoStaleName) {
+  open(3);
+  ASSERT_EQ(f.show(zap_echo, "Y"), Next::echo_chooser);
+  ASSERT_EQ(f.show(add_echo, "150{Enter}Nx{Enter}YN"), Next::echo_menu);
+  EXPECT_EQ(f.e.echo_table.echo_count, 3);
+  EXPECT_EQ(f.e.area_names[3], std::string(16, ' '));
+}
+
+TEST_F(ZapRenumberTest, RenumberEntryKeepsTheEchoTitle) {
+  open(2);
+  ASSERT_EQ(f.show(echo_screen, "R"), Next::renumber_echo);
+  EXPECT_EQ(f.show(renumber_echo, "4"), std::nullopt);
+  expect_screen(f.screen(), "renumber_entry");
+}
+
+TEST_F(ZapRenumberTest, RenumberConfirmation) {
+  open(2);
+  ASSERT_EQ(f.show(echo_screen, "R"), Next::renumber_echo);
+  EXPECT_EQ(f.show(renumber_echo, "4{Enter}"), std::nullopt);
+  expect_screen(f.screen(), "renumber_confirmation");
+}
+
+TEST_F(ZapRenumberTest, YesTakesTheNewNumberAndName) {
+  open(2);
+  ASSERT_EQ(f.show(renumber_echo, "4{Enter}Y"), Next::echo_screen);
+  EXPECT_EQ(slot(2).area_number, 4);
+  EXPECT_EQ(slot(2).origin_count, 2);
+  EXPECT_EQ(f.e.area_names[2], fixed_text("Games", 16));
+  EXPECT_EQ(f.e.open_area_number, 4);
+  EXPECT_EQ(f.e.open_area_name, "Games");
+  EXPECT_EQ(f.show(echo_screen, ""), std::nullopt);
+  EXPECT_EQ(f.text(1), "Echo area # 4. Name of Area is Games.");
+}
+
+// What renumbering echo 2 (area 2, "Net Mail") does with each typed value:
+// the number and name it ends with, and whether the "already exists" message
+// was seen.
+struct RenumberCase {
+  const char* script;
+  std::optional<Next> next;
+  int area_number;
+  const char* area_name;
+};
+
+class Renumbering : public ZapRenumberTest, public ::testing::WithParamInterface<RenumberCase> {};
+
+TEST_P(Renumbering, ChecksAsAddingDoes) {
+  const RenumberCase& c = GetParam();
+  open(2);
+  EXPECT_EQ(f.show(renumber_echo, c.script), c.next) << c.script;
+  EXPECT_EQ(slot(2).area_number, c.area_number) << c.script;
+  EXPECT_EQ(f.e.area_names[2], fixed_text(c.area_name, 16)) << c.script;
+  EXPECT_EQ(f.e.open_area_number, c.area_number) << c.script;
+  EXPECT_EQ(f.e.open_area_name, c.area_name) << c.script;
+  EXPECT_EQ(slot(2).origin_count, 2) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Renumbering,
+    ::testing::Values(
+        // Its own number and another echo's bring the message, then the echo screen.
+        RenumberCase{"2{Enter}x", Next::echo_screen, 2, "Net Mail"},
+        RenumberCase{"3{Enter}x", Next::echo_screen, 2, "Net Mail"},
+        // 0 and values above 200 are asked again.
+        RenumberCase{"0{Enter}5{Enter}Y", Next::echo_screen, 5, "Files"},
+        RenumberCase{"201{Enter}999{Enter}5{Enter}Y", Next::echo_screen, 5, "Files"},
+        RenumberCase{"200{Enter}Y", Next::echo_screen, 200, ""},
+        // No record in config.bbs: the name is blank, not the old one.
+        RenumberCase{"-5{Enter}Y", Next::echo_screen, -5, ""},
+        RenumberCase{"4{Enter}A", Next::echo_screen, 2, "Net Mail"},
+        RenumberCase{"4{Enter}N5{Enter}Y", Next::echo_screen, 5, "Files"},
+        RenumberCase{"4{Enter}x", std::nullopt, 2, "Net Mail"}));
+
+TEST_F(ZapRenumberTest, OwnNumberMessage) {
+  open(2);
+  ASSERT_EQ(f.show(echo_screen, "R"), Next::renumber_echo);
+  EXPECT_EQ(f.show(renumber_echo, "2{Enter}"), std::nullopt);
+  EXPECT_EQ(f.text(1), "Echo area # 2. Name of Area is Net Mail.");
+  EXPECT_EQ(f.text(2), "That board already exists. You may edit it, but not add it to the list.");
+  EXPECT_EQ(f.text(3), "Press any key to continue.");
+}
+
+TEST_F(ZapRenumberTest, RenumberedEchoKeepsItsPlaceInTheFile) {
+  open(1);
+  ASSERT_EQ(f.show(renumber_echo, "9{Enter}Y"), Next::echo_screen);
+  const std::string bytes = origin_set_bytes(f.e.echo_table);
+  EXPECT_EQ(bytes.substr(0, 15), "  3\r\n  9\r\n  1\r\n");
+}
+
+}  // namespace
