@@ -1,0 +1,450 @@
+#include "platform/terminal.h"
+
+// ncursesw keeps its own copy of what the terminal shows and sends the least
+// output that turns it into the new screen; this module only tells it which
+// cells changed.  Keys bypass curses: the bytes go through the key decoder,
+// so the PC key texts do not depend on what terminfo says a terminal sends.
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+struct Terminal {
+  SCREEN* screen = nullptr;
+  KeyDecoder decoder;
+  Grid shown{};                    ///< what the terminal shows, when shown_valid
+  bool shown_valid = false;        ///< false: send every cell on the next show
+  bool too_small = false;          ///< the size message is on the screen
+  bool utf8 = false;               ///< the locale can show the PC glyphs
+  bool bright_colours = false;     ///< 16 colours: bright foregrounds are colours 8-15
+  std::array<short, 16 * 8> pair_of{};  ///< curses pair per (foreground, background); 0 unset
+  short next_pair = 1;
+  int esc_delay_ms = 25;           ///< wait for the rest of a sequence after an Esc
+  sigset_t wait_mask{};            ///< the mask while waiting for keys: job control let in
+};
+
+// ---------------------------------------------------------------------------
+// State the signal handlers share.  They only set flags, or restore the
+// terminal with write() and tcsetattr(), both async-signal-safe.
+
+namespace {
+
+constexpr int tty_fd = STDOUT_FILENO;
+
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t suspend_asked = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t modes_changed = 0;  ///< the terminal is in the editor's modes
+termios original_modes;
+
+// What puts the terminal back for the shell: attributes off, cursor visible,
+// cursor below the last screen.  Two buffers, so that a handler never reads
+// one being rewritten.
+char leave_text[2][256];
+volatile sig_atomic_t leave_length[2] = {0, 0};
+volatile sig_atomic_t leave_index = 0;
+
+Terminal* open_terminal = nullptr;
+
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP,
+                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int job_signals[] = {SIGTSTP, SIGWINCH, SIGCONT};
+struct sigaction saved_actions[NSIG];
+sigset_t saved_mask;
+
+void write_all(const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = write(tty_fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+/// Async-signal-safe: leaves the last screen as it is and gives the terminal
+/// back in the modes it had.
+void restore_modes() {
+  if (!modes_changed) return;
+  int i = leave_index;
+  write_all(leave_text[i], static_cast<std::size_t>(leave_length[i]));
+  tcsetattr(tty_fd, TCSADRAIN, &original_modes);
+  modes_changed = 0;
+}
+
+void on_ending_signal(int sig) {
+  // Ctrl-C and Ctrl-\ end the editor like Ctrl-Break: nothing is saved.  The
+  // handler was installed with SA_RESETHAND, so the signal raised again
+  // takes its default action once this handler returns.
+  int saved_errno = errno;
+  restore_modes();
+  raise(sig);
+  errno = saved_errno;
+}
+
+void on_job_signal(int sig) {
+  if (sig == SIGWINCH) resized = 1;
+  if (sig == SIGTSTP) suspend_asked = 1;
+  if (sig == SIGCONT) continued = 1;
+}
+
+void install_handlers() {
+  sigemptyset(&saved_mask);
+  sigprocmask(SIG_SETMASK, nullptr, &saved_mask);
+  for (int sig : ending_signals) {
+    sigaction(sig, nullptr, &saved_actions[sig]);
+    if (saved_actions[sig].sa_handler == SIG_IGN) continue;  // e.g. under nohup
+    struct sigaction a {};
+    a.sa_handler = on_ending_signal;
+    a.sa_flags = SA_RESETHAND;
+    sigemptyset(&a.sa_mask);
+    sigaction(sig, &a, nullptr);
+  }
+  for (int sig : job_signals) {
+    sigaction(sig, nullptr, &saved_actions[sig]);
+    if (sig == SIGTSTP && saved_actions[sig].sa_handler == SIG_IGN) continue;
+    struct sigaction a {};
+    a.sa_handler = on_job_signal;
+    a.sa_flags = SA_RESTART;
+    sigemptyset(&a.sa_mask);
+    sigaction(sig, &a, nullptr);
+  }
+  // Job control signals wait while the screen is being drawn, and come in
+  // only while the editor waits for keys, so a handler never interrupts
+  // curses half-way through its output.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : job_signals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+void remove_handlers() {
+  for (int sig : ending_signals) sigaction(sig, &saved_actions[sig], nullptr);
+  for (int sig : job_signals) sigaction(sig, &saved_actions[sig], nullptr);
+  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+}
+
+void close_at_exit() {
+  if (open_terminal != nullptr) terminal_close(open_terminal);
+}
+
+bool capability(const char* name, std::string& out) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return false;
+  out = s;
+  return true;
+}
+
+/// The modes of the editor: keys one by one, unechoed and untranslated (so
+/// Ctrl-S, Ctrl-Q, Ctrl-V and CR reach the decoder), while Ctrl-C, Ctrl-\ and
+/// Ctrl-Z keep signalling.
+void set_key_modes() {
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  termios m;
+  if (tcgetattr(tty_fd, &m) == 0) {
+    m.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    m.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    m.c_lflag |= ISIG;
+    m.c_cc[VMIN] = 1;
+    m.c_cc[VTIME] = 0;
+    tcsetattr(tty_fd, TCSADRAIN, &m);
+  }
+  def_prog_mode();
+}
+
+/// The alternate screen would take the last screen away when the program
+/// ends.  newterm has already sent the switch to it; flush that, switch back
+/// at once and keep curses from switching again.
+void stay_on_normal_screen() {
+  std::string enter, leave;
+  bool has_enter = capability("smcup", enter);
+  bool has_leave = capability("rmcup", leave);
+  if (has_enter) *tigetstr("smcup") = '\0';
+  if (has_leave) *tigetstr("rmcup") = '\0';
+  refresh();
+  if (has_enter && has_leave) write_all(leave.data(), leave.size());
+  clearok(curscr, TRUE);
+}
+
+int esc_delay_from_environment() {
+  const char* s = std::getenv("ESCDELAY");
+  if (s == nullptr || *s == '\0') return 25;
+  char* end = nullptr;
+  long ms = std::strtol(s, &end, 10);
+  if (*end != '\0' || ms < 0) return 25;
+  return static_cast<int>(std::min(ms, 10000L));
+}
+
+// ---------------------------------------------------------------------------
+// Showing the grid
+
+constexpr short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short pair_for(Terminal& t, short fg, short bg) {
+  short& pair = t.pair_of[fg * 8 + bg];
+  if (pair == 0 && t.next_pair < COLOR_PAIRS) {
+    init_pair(t.next_pair, fg, bg);
+    pair = t.next_pair++;
+  }
+  return pair;
+}
+
+void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
+  int fg = cell.fg & 15;
+  attr_t attr = A_NORMAL;
+  short pair = 0;
+  if (cell.fg & 16) attr |= A_BLINK;
+  if (has_colors()) {
+    short colour = pc_to_curses[fg % 8];
+    if (fg >= 8) {
+      if (t.bright_colours) {
+        colour = static_cast<short>(colour + 8);
+      } else {
+        attr |= A_BOLD;
+      }
+    }
+    pair = pair_for(t, colour, pc_to_curses[cell.bg & 7]);
+  } else {
+    if (fg >= 8) attr |= A_BOLD;
+    if ((cell.bg & 7) != 0) attr |= A_REVERSE;
+  }
+  wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
+  if (!t.utf8 && (glyph[0] < 0x20 || glyph[0] > 0x7E)) glyph[0] = L'?';
+  cchar_t cc;
+  setcchar(&cc, glyph, attr, pair, nullptr);
+  mvadd_wch(r, c, &cc);
+}
+
+/// The rows of the grid the terminal has room for: rows 24 and 25 are never
+/// written by the editor, so a 24-row terminal shows the first 24.
+int shown_rows() { return std::min(LINES, screen_rows); }
+
+bool blank(const Cell& cell) { return (cell.ch == ' ' || cell.ch == 0) && (cell.bg & 7) == 0; }
+
+/// Prepares what the handlers and terminal_close write on the way out: the
+/// shell's prompt comes on the first line below both the last screen's text
+/// and the cursor, as after a PC program.
+void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column) {
+  int target = 1;  // 0-based terminal row for the prompt
+  if (!t.too_small) {
+    int last_used = -1;
+    for (int r = 0; r < shown_rows(); ++r)
+      for (const Cell& cell : grid[r])
+        if (!blank(cell)) last_used = r;
+    int cursor_row = std::clamp(row, 1, shown_rows()) - 1;
+    target = std::max(last_used + 1, column <= 1 ? cursor_row : cursor_row + 1);
+  }
+  std::string text, s;
+  if (capability("sgr0", s)) text += s;
+  if (capability("op", s)) text += s;
+  if (capability("cnorm", s)) text += s;
+  if (capability("cup", s)) {
+    const char* move = tiparm(s.c_str(), std::min(target, LINES - 1), 0);
+    if (move != nullptr) text += move;
+  }
+  if (target > LINES - 1) text += "\r\n";
+  int next = 1 - leave_index;
+  std::size_t n = std::min(text.size(), sizeof leave_text[0]);
+  std::memcpy(leave_text[next], text.data(), n);
+  leave_length[next] = static_cast<sig_atomic_t>(n);
+  leave_index = next;
+}
+
+void show_size_message() {
+  char text[120];
+  std::snprintf(text, sizeof text,
+                "The editor needs a terminal of 80 x 24; this one is %d x %d.", COLS, LINES);
+  erase();
+  attrset(A_NORMAL);
+  mvaddnstr(0, 0, text, COLS);
+  move(std::min(1, LINES - 1), 0);
+  refresh();
+}
+
+void take_new_size(Terminal& t) {
+  resized = 0;
+  winsize ws{};
+  if (ioctl(tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  t.shown_valid = false;
+  clearok(curscr, TRUE);
+}
+
+/// Ctrl-Z: gives the terminal back, stops, and on resume takes it again.
+void suspend(Terminal& t, const Grid& grid, int row, int column) {
+  suspend_asked = 0;
+  prepare_leave_text(t, grid, row, column);
+  endwin();
+  restore_modes();
+  struct sigaction ours, dflt {};
+  dflt.sa_handler = SIG_DFL;
+  sigemptyset(&dflt.sa_mask);
+  sigaction(SIGTSTP, &dflt, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  modes_changed = 1;
+  reset_prog_mode();
+  continued = 0;
+  take_new_size(t);
+}
+
+/// Lets job control signals that came while drawing run their handlers, and
+/// acts on what they asked for.
+void handle_signals(Terminal& t, const Grid& grid, int row, int column) {
+  sigset_t old;
+  sigprocmask(SIG_SETMASK, &t.wait_mask, &old);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (suspend_asked) suspend(t, grid, row, column);
+  if (continued) {  // stopped by someone else: the modes and the screen may be gone
+    continued = 0;
+    reset_prog_mode();
+    take_new_size(t);
+  }
+  if (resized) take_new_size(t);
+}
+
+void present(Terminal& t, const Grid& grid, int row, int column) {
+  handle_signals(t, grid, row, column);
+  if (LINES < 24 || COLS < screen_columns) {
+    t.too_small = true;
+    t.shown_valid = false;
+    prepare_leave_text(t, grid, row, column);
+    show_size_message();
+    return;
+  }
+  if (t.too_small || !t.shown_valid) {
+    t.too_small = false;
+    erase();
+  }
+  int rows = shown_rows();
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < screen_columns; ++c)
+      if (!t.shown_valid || grid[r][c] != t.shown[r][c]) draw_cell(t, r, c, grid[r][c]);
+  t.shown = grid;
+  t.shown_valid = true;
+  move(std::clamp(row, 1, rows) - 1, std::clamp(column, 1, screen_columns) - 1);
+  // Ready before the screen goes out: a signal may end the program the
+  // moment it is visible.
+  prepare_leave_text(t, grid, row, column);
+  refresh();
+}
+
+/// The terminal has gone (hang-up, closed window): end as on SIGHUP.
+[[noreturn]] void terminal_gone() {
+  restore_modes();
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The interface
+
+Terminal* terminal_open() {
+  if (open_terminal != nullptr || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  std::setlocale(LC_ALL, "");
+  if (tcgetattr(tty_fd, &original_modes) != 0) return nullptr;
+  const char* type = std::getenv("TERM");
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    std::fprintf(stderr, "the terminal type \"%s\" is not known to curses\n", type ? type : "");
+    return nullptr;
+  }
+  auto* t = new Terminal;
+  t->screen = screen;
+  t->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  t->esc_delay_ms = esc_delay_from_environment();
+  modes_changed = 1;
+  // Keys are read from the descriptor directly; curses must not hold back
+  // output because input is waiting.
+  typeahead(-1);
+  set_key_modes();
+  if (has_colors()) {
+    start_color();
+    t->bright_colours = COLORS >= 16;
+  }
+  stay_on_normal_screen();
+  install_handlers();
+  t->wait_mask = saved_mask;
+  for (int sig : job_signals) sigdelset(&t->wait_mask, sig);
+  open_terminal = t;
+  static bool registered = false;
+  if (!registered) registered = std::atexit(close_at_exit) == 0;
+  Grid empty{};
+  prepare_leave_text(*t, empty, 1, 1);
+  return t;
+}
+
+void terminal_show(Terminal& t, const Grid& grid, int row, int column) {
+  present(t, grid, row, column);
+}
+
+void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
+                        std::deque<std::string>& pending) {
+  present(t, grid, row, column);
+  const std::size_t before = pending.size();
+  while (pending.size() == before) {
+    if (resized || suspend_asked || continued) present(t, grid, row, column);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    bool waiting = key_decoder_waiting(t.decoder);
+    timespec delay{t.esc_delay_ms / 1000, (t.esc_delay_ms % 1000) * 1000000L};
+    int r = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, waiting ? &delay : nullptr,
+                    &t.wait_mask);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      terminal_gone();
+    }
+    if (r == 0) {  // nothing more after an Esc or part of a sequence
+      key_decoder_flush(t.decoder, pending);
+      continue;
+    }
+    char bytes[4096];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) terminal_gone();
+    key_decoder_feed(t.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), pending);
+  }
+}
+
+void terminal_close(Terminal* t) {
+  if (t == nullptr || t != open_terminal) return;
+  endwin();
+  modes_changed = 1;  // endwin gave the modes back; this places the cursor
+  restore_modes();
+  remove_handlers();
+  delscreen(t->screen);
+  open_terminal = nullptr;
+  delete t;
+}
