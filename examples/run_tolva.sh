@@ -3,15 +3,16 @@
 # shows the echoorig.ctl it wrote (line ends shown as $, CR as ^M).
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-cmake --build "$root/build" --target tolva >/dev/null
+build="$root/${KEST_BUILD:-build}"
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target tolva >/dev/null
 run="$root/demo-run/tolva"
 mkdir -p "$run"
 cp "$root/examples/SETS.CTL" "$run/"
 cd "$run"
 rm -f echoorig.ctl
 status=0
-"$root/build/tolva" sets.ctl </dev/null >screen.txt || status=$?
+"$build/tolva" sets.ctl </dev/null >screen.txt || status=$?
 cat screen.txt
 echo "exit status $status; echoorig.ctl:"
 cat -A echoorig.ctl

@@ -133,12 +133,29 @@ TEST(PickerChoice, ChosenLineAtTheBoundaries) {
     int line;
   };
   const Case cases[] = {
-      {0, 0, 1},           {last, 0, 1},       {0, 1, 1},          {0.5, 1, 1},
-      {last, 1, 1},        {0, 2, 1},          {below(0.5), 2, 1}, {0.5, 2, 2},
-      {last, 2, 2},        {0, 3, 1},          {below(0.375), 3, 1}, {0.375, 3, 2},
-      {below(0.625), 3, 2}, {0.625, 3, 3},     {last, 3, 3},       {below(0.25), 5, 1},
-      {0.25, 5, 2},        {below(0.75), 5, 4}, {0.75, 5, 5},      {0, 35, 1},
-      {below(1.5 / 36), 35, 1}, {1.5 / 36, 35, 2}, {last, 35, 35},
+      {0, 0, 1},
+      {last, 0, 1},
+      {0, 1, 1},
+      {0.5, 1, 1},
+      {last, 1, 1},
+      {0, 2, 1},
+      {below(0.5), 2, 1},
+      {0.5, 2, 2},
+      {last, 2, 2},
+      {0, 3, 1},
+      {below(0.375), 3, 1},
+      {0.375, 3, 2},
+      {below(0.625), 3, 2},
+      {0.625, 3, 3},
+      {last, 3, 3},
+      {below(0.25), 5, 1},
+      {0.25, 5, 2},
+      {below(0.75), 5, 4},
+      {0.75, 5, 5},
+      {0, 35, 1},
+      {below(1.5 / 36), 35, 1},
+      {1.5 / 36, 35, 2},
+      {last, 35, 35},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_line(c.u, c.origin_count), c.line) << "u=" << c.u << " c=" << c.origin_count;
@@ -203,14 +220,29 @@ TEST(PickerOutputLine, EveryKindOfAreaNumber) {
     std::string front;  // the line up to the origin line
   };
   const Case cases[] = {
-      {0, "  0 "},          {5, "  5 "},           {9, "  9 "},
-      {10, " 10 "},         {87, " 87 "},          {99, " 99 "},
-      {100, "100 "},        {150, "150 "},         {999, "999 "},
-      {1000, "1000 "},      {32767, "32767 "},     {12345678, "12345678 "},
-      {100000000, "100000000 "}, {1e20, "100000000000000000000 "},
-      {-5, "  -5 "},        {-123, "  -123 "},     {-32768, "  -32768 "},
-      {2.5, "  2.5 "},      {0.1, "  0.1 "},       {10.25, " 10.25 "},
-      {99.5, " 99.5 "},     {100.5, "100.5 "},     {-0.5, "  -0.5 "},
+      {0, "  0 "},
+      {5, "  5 "},
+      {9, "  9 "},
+      {10, " 10 "},
+      {87, " 87 "},
+      {99, " 99 "},
+      {100, "100 "},
+      {150, "150 "},
+      {999, "999 "},
+      {1000, "1000 "},
+      {32767, "32767 "},
+      {12345678, "12345678 "},
+      {100000000, "100000000 "},
+      {1e20, "100000000000000000000 "},
+      {-5, "  -5 "},
+      {-123, "  -123 "},
+      {-32768, "  -32768 "},
+      {2.5, "  2.5 "},
+      {0.1, "  0.1 "},
+      {10.25, " 10.25 "},
+      {99.5, " 99.5 "},
+      {100.5, "100.5 "},
+      {-0.5, "  -0.5 "},
       {9.5, "   9.5 "},  // between 9 and 10 both blank rules apply
       {1.0 / 3, "  0.3333333333333333 "},
   };
@@ -238,10 +270,9 @@ TEST(PickerRun, WritesOneLinePerEntryInSlotOrder) {
   RunResult r = run("sets.ctl");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.screen, start + "\n");
-  EXPECT_EQ(read_file("echoorig.ctl"), "  5 " + line60("Five") + "\r\n" + " 87 " +
-                                           line60("Eighty-seven") + "\r\n" + "150 " +
-                                           line60("One fifty") + "\r\n" + "  5 " +
-                                           line60("Five again") + "\r\n");
+  EXPECT_EQ(read_file("echoorig.ctl"),
+            "  5 " + line60("Five") + "\r\n" + " 87 " + line60("Eighty-seven") + "\r\n" + "150 " +
+                line60("One fifty") + "\r\n" + "  5 " + line60("Five again") + "\r\n");
 }
 
 TEST(PickerRun, ChoosesAmongTheLinesWithOneDrawPerEntry) {
@@ -254,8 +285,8 @@ TEST(PickerRun, ChoosesAmongTheLinesWithOneDrawPerEntry) {
     OriginGenerator generator(seed);
     generator.next();
     int r = choose_line(generator.next(), 3);
-    std::string expected = "  2 " + line60("L" + std::to_string(r)) + "\r\n" + "  3 " +
-                           line60("Only") + "\r\n";
+    std::string expected =
+        "  2 " + line60("L" + std::to_string(r)) + "\r\n" + "  3 " + line60("Only") + "\r\n";
     EXPECT_EQ(read_file("echoorig.ctl"), expected) << seed;
     seen.insert(read_file("echoorig.ctl").substr(4, 2));
   }
@@ -274,8 +305,8 @@ TEST(PickerRun, AppendMode) {
       {"created when missing", one_entry, std::nullopt, seven},
       {"added at the end", one_entry, "  1 old\r\n", "  1 old\r\n" + seven},
       {"over a Ctrl-Z", one_entry, "  1 old\r\n\x1a", "  1 old\r\n" + seven},
-      {"over the first Ctrl-Z of the last 128 bytes", one_entry,
-       "  1 old\r\n\x1a\x1a\x1a\x1a", "  1 old\r\n" + seven},
+      {"over the first Ctrl-Z of the last 128 bytes", one_entry, "  1 old\r\n\x1a\x1a\x1a\x1a",
+       "  1 old\r\n" + seven},
       {"no entries: unchanged", "0\r\n", "  1 old\r\n\x1a", "  1 old\r\n\x1a"},
       {"no entries: created empty", "0\r\n", std::nullopt, ""},
   };
@@ -376,8 +407,8 @@ TEST(PickerRun, TerminalGetsColoursAndClearing) {
   ScopedTempDir dir;
   write_file("SETS.CTL", one_entry);
   const std::string clear = "\x1b[0m\x1b[H\x1b[2J";
-  const std::string screen_start = clear + "\x1b[0;97;41m" + banner + "\x1b[0m\n\n" +
-                                   "\x1b[0;96;40m" + wait + "\x1b[0m\n";
+  const std::string screen_start =
+      clear + "\x1b[0;97;41m" + banner + "\x1b[0m\n\n" + "\x1b[0;96;40m" + wait + "\x1b[0m\n";
   RunResult ok = run("sets.ctl", 1, true);
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.screen, screen_start + "\n" + clear + "\x1b[0m");

@@ -112,7 +112,8 @@ std::string host_path(std::string_view dos_name, bool must_exist) {
   for (char c : dos_name) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '*' || c == '?') fail(FailureKind::unusable_name, dos_name, "wildcard in name");
-    if (u < 0x20 || u == 0x7F) fail(FailureKind::unusable_name, dos_name, "control character in name");
+    if (u < 0x20 || u == 0x7F)
+      fail(FailureKind::unusable_name, dos_name, "control character in name");
   }
 
   std::string_view rest;

@@ -338,8 +338,7 @@ TEST(DosByteFile, CreatesAMissingFileEmpty) {
     EXPECT_EQ(file.read_at(0, &c, 1), 0u);
   }
   EXPECT_EQ(read_file("Config.Bbs"), "");
-  EXPECT_EQ(failure_kind([] { dos::ByteFile f("NODIR\\CONFIG.BBS"); }),
-            FailureKind::unusable_name);
+  EXPECT_EQ(failure_kind([] { dos::ByteFile f("NODIR\\CONFIG.BBS"); }), FailureKind::unusable_name);
   ::mkdir("SUB", 0755);
   EXPECT_EQ(failure_kind([] { dos::ByteFile f("SUB"); }), FailureKind::unusable_name);
 }

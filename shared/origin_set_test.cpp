@@ -29,8 +29,8 @@ std::optional<FailureKind> failure_of(std::string_view bytes, NumberMode mode) {
 
 struct NumberCase {
   const char* name;
-  std::string bytes;  // an echo count line, then one entry with one line
-  double area;                      // the picker's area number
+  std::string bytes;                  // an echo count line, then one entry with one line
+  double area;                        // the picker's area number
   std::optional<double> area_editor;  // the editor's; nullopt: refused as bad_data
 };
 
@@ -96,7 +96,10 @@ TEST(OriginSetFailures, EveryReadingFailure) {
   const FailureCase cases[] = {
       {"empty file", "", end, end},
       {"only blanks", "   ", end, end},
-      {"Ctrl-Z first", "\x1a" "0\r\n", end, end},
+      {"Ctrl-Z first",
+       "\x1a"
+       "0\r\n",
+       end, end},
       {"empty number line", "\r\n", bad, bad},
       {"letters", "x\r\n", bad, bad},
       {"letters after digits", "1x\r\n", bad, bad},
@@ -165,7 +168,8 @@ TEST(OriginSetLines, ReadByTheLineRule) {
       {"ended by Ctrl-Z", "Hi\x1a there\r\n", line60("Hi")},
       {"empty line", "\r\n", line60("")},
       {"commas and digits are text", " 1, 2 \r\n", line60(" 1, 2 ")},
-      {"PC characters byte for byte", "\xb0\xb1\xb2 \x01\x7f\xff\r\n", line60("\xb0\xb1\xb2 \x01\x7f\xff")},
+      {"PC characters byte for byte", "\xb0\xb1\xb2 \x01\x7f\xff\r\n",
+       line60("\xb0\xb1\xb2 \x01\x7f\xff")},
       {"tab is an ordinary character", "\tX\r\n", line60("\tX")},
   };
   for (const Case& c : cases) {
@@ -237,8 +241,8 @@ TEST(OriginSetSaving, FileImageByteForByte) {
     double area;
     const char* line;
   };
-  for (Case c : {Case{7, "  7\r\n"}, Case{42, " 42\r\n"}, Case{200, "200\r\n"},
-                 Case{-5, " -5\r\n"}, Case{-32768, "-32768\r\n"}, Case{1000, "1000\r\n"}}) {
+  for (Case c : {Case{7, "  7\r\n"}, Case{42, " 42\r\n"}, Case{200, "200\r\n"}, Case{-5, " -5\r\n"},
+                 Case{-32768, "-32768\r\n"}, Case{1000, "1000\r\n"}}) {
     one.slots[1].area_number = c.area;
     EXPECT_EQ(origin_set_bytes(one).substr(5, std::string(c.line).size()), c.line) << c.area;
   }
@@ -318,10 +322,11 @@ TEST(OriginSetFiles, LoadFailuresByKind) {
     const char* name;
     FailureKind kind;
   };
-  for (Case c : {Case{"MISSING.CTL", FailureKind::not_found}, Case{"", FailureKind::not_found},
-                 Case{"NODIR\\SETS.CTL", FailureKind::unusable_name},
-                 Case{"S*.CTL", FailureKind::unusable_name}, Case{"SUB", FailureKind::unusable_name},
-                 Case{"short.ctl", FailureKind::end_of_data}}) {
+  for (Case c :
+       {Case{"MISSING.CTL", FailureKind::not_found}, Case{"", FailureKind::not_found},
+        Case{"NODIR\\SETS.CTL", FailureKind::unusable_name},
+        Case{"S*.CTL", FailureKind::unusable_name}, Case{"SUB", FailureKind::unusable_name},
+        Case{"short.ctl", FailureKind::end_of_data}}) {
     SCOPED_TRACE(c.name);
     EchoTable table = picker_initial_table();
     try {
@@ -371,7 +376,10 @@ TEST(TextLines, FirstCountLinesByTheLineRule) {
       {"empty second line", "A\r\n\r\n", 2, std::vector<std::string>{"A", ""}},
       {"one line short", "A\r\n", 2, std::nullopt},
       {"empty file", "", 1, std::nullopt},
-      {"Ctrl-Z ends the data", "A\r\n\x1a" "B\r\n", 2, std::nullopt},
+      {"Ctrl-Z ends the data",
+       "A\r\n\x1a"
+       "B\r\n",
+       2, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
