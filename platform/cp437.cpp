@@ -5,6 +5,7 @@
 namespace {
 
 // Glyphs of bytes 0-31 and 128-255; bytes 32-126 are ASCII, 127 is the house.
+// clang-format off
 constexpr std::array<char32_t, 32> low_glyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -30,6 +31,7 @@ constexpr std::array<char32_t, 128> high_glyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Characters a keyboard or a font may produce for a glyph the PC shows with
 // a near twin: Greek small beta for the sharp s, the ohm sign for omega, the
@@ -39,7 +41,10 @@ struct Alias {
   unsigned char byte;
 };
 constexpr std::array<Alias, 4> aliases = {{
-    {0x03B2, 0xE1}, {0x2126, 0xEA}, {0x2211, 0xE4}, {0x2205, 0xED},
+    {0x03B2, 0xE1},
+    {0x2126, 0xEA},
+    {0x2211, 0xE4},
+    {0x2205, 0xED},
 }};
 
 }  // namespace

@@ -17,8 +17,8 @@ int unicode_to_cp437(char32_t code);
 
 /// One step of UTF-8 decoding.
 struct Utf8Step {
-  int length;      ///< bytes used; 0 when `bytes` ends inside a character
-  char32_t code;   ///< the character, U+FFFD for a malformed sequence
+  int length;     ///< bytes used; 0 when `bytes` ends inside a character
+  char32_t code;  ///< the character, U+FFFD for a malformed sequence
 };
 
 /// Decodes the character at the start of `bytes` (not empty).  A malformed

@@ -10,12 +10,12 @@ TEST(Cp437, GlyphsOfPcBytes) {
     char32_t code;
   };
   const Case cases[] = {
-      {0x00, U' '},    {0x01, 0x263A}, {0x02, 0x263B}, {0x07, 0x2022}, {0x0A, 0x25D9},
-      {0x0D, 0x266A},  {0x1A, 0x2192}, {0x1B, 0x2190}, {0x1F, 0x25BC}, {0x20, U' '},
-      {0x41, U'A'},    {0x7E, U'~'},   {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7},
-      {0xB0, 0x2591},  {0xB1, 0x2592}, {0xB2, 0x2593}, {0xB3, 0x2502}, {0xC4, 0x2500},
-      {0xC9, 0x2554},  {0xCD, 0x2550}, {0xBB, 0x2557}, {0xDB, 0x2588}, {0xE1, 0x00DF},
-      {0xE3, 0x03C0},  {0xFE, 0x25A0}, {0xFF, 0x00A0},
+      {0x00, U' '},   {0x01, 0x263A}, {0x02, 0x263B}, {0x07, 0x2022}, {0x0A, 0x25D9},
+      {0x0D, 0x266A}, {0x1A, 0x2192}, {0x1B, 0x2190}, {0x1F, 0x25BC}, {0x20, U' '},
+      {0x41, U'A'},   {0x7E, U'~'},   {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7},
+      {0xB0, 0x2591}, {0xB1, 0x2592}, {0xB2, 0x2593}, {0xB3, 0x2502}, {0xC4, 0x2500},
+      {0xC9, 0x2554}, {0xCD, 0x2550}, {0xBB, 0x2557}, {0xDB, 0x2588}, {0xE1, 0x00DF},
+      {0xE3, 0x03C0}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp437_to_unicode(c.byte), c.code) << "byte " << int(c.byte);
@@ -34,9 +34,8 @@ TEST(Cp437, EveryByteButNulRoundTripsAndGlyphsAreDistinct) {
 }
 
 TEST(Cp437, CharactersWithoutAGlyph) {
-  for (char32_t code : {char32_t{0}, char32_t{0x0A}, char32_t{0x1B}, char32_t{0x7F},
-                        char32_t{0x9B}, char32_t{0x20AC}, char32_t{0x00E3}, char32_t{0x1F600},
-                        char32_t{0xFFFD}})
+  for (char32_t code : {char32_t{0}, char32_t{0x0A}, char32_t{0x1B}, char32_t{0x7F}, char32_t{0x9B},
+                        char32_t{0x20AC}, char32_t{0x00E3}, char32_t{0x1F600}, char32_t{0xFFFD}})
     EXPECT_EQ(unicode_to_cp437(code), -1) << std::hex << unsigned(code);
 }
 
@@ -53,17 +52,19 @@ TEST(Utf8, DecodesOneCharacter) {
   };
   const Case cases[] = {
       {"A", 1, U'A'},
-      {"\xC3\xA9x", 2, 0x00E9},              // é
-      {"\xE2\x96\x91", 3, 0x2591},           // ░
-      {"\xF0\x9F\x98\x80", 4, 0x1F600},      // emoji
-      {"\xC3", 0, 0},                        // more to come
+      {"\xC3\xA9x", 2, 0x00E9},          // é
+      {"\xE2\x96\x91", 3, 0x2591},       // ░
+      {"\xF0\x9F\x98\x80", 4, 0x1F600},  // emoji
+      {"\xC3", 0, 0},                    // more to come
       {"\xE2\x96", 0, 0},
-      {"\x80", 1, 0xFFFD},                   // stray continuation byte
-      {"\xC0\xAF", 1, 0xFFFD},               // overlong lead
-      {"\xE0\x80\xAF", 2, 0xFFFD},           // overlong three-byte form
-      {"\xED\xA0\x80", 2, 0xFFFD},           // surrogate
-      {"\xF4\x90\x80\x80", 2, 0xFFFD},       // beyond U+10FFFF
-      {"\xC3" "A", 1, 0xFFFD},               // the next character starts early
+      {"\x80", 1, 0xFFFD},              // stray continuation byte
+      {"\xC0\xAF", 1, 0xFFFD},          // overlong lead
+      {"\xE0\x80\xAF", 2, 0xFFFD},      // overlong three-byte form
+      {"\xED\xA0\x80", 2, 0xFFFD},      // surrogate
+      {"\xF4\x90\x80\x80", 2, 0xFFFD},  // beyond U+10FFFF
+      {"\xC3"
+       "A",
+       1, 0xFFFD},  // the next character starts early
       {"\xFF", 1, 0xFFFD},
   };
   for (const Case& c : cases) {
@@ -76,9 +77,9 @@ TEST(Utf8, DecodesOneCharacter) {
 }
 
 TEST(Utf8, EncodeRoundTripsThroughDecode) {
-  for (char32_t code : {char32_t{0x41}, char32_t{0xE9}, char32_t{0x7FF}, char32_t{0x800},
-                        char32_t{0x2554}, char32_t{0xFFFF}, char32_t{0x10000},
-                        char32_t{0x10FFFF}}) {
+  for (char32_t code :
+       {char32_t{0x41}, char32_t{0xE9}, char32_t{0x7FF}, char32_t{0x800}, char32_t{0x2554},
+        char32_t{0xFFFF}, char32_t{0x10000}, char32_t{0x10FFFF}}) {
     std::string bytes = utf8_encode(code);
     Utf8Step s = utf8_decode(bytes);
     EXPECT_EQ(s.length, static_cast<int>(bytes.size()));

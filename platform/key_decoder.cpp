@@ -52,35 +52,21 @@ int alt_scan(unsigned char c) {
   static constexpr const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   static constexpr int row_start[] = {16, 30, 44};
   // Shifted characters come from the same key as their unshifted twins.
-  static constexpr const char* shifted = "!@#$%^&*()_+{}:\"~|<>?";
-  static constexpr const char* unshifted = "1234567890-=[];'`\\,./";
+  static constexpr std::string_view shifted = "!@#$%^&*()_+{}:\"~|<>?";
+  static constexpr std::string_view unshifted = "1234567890-=[];'`\\,./";
+  static constexpr int unshifted_scans[] = {120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130,
+                                            131, 26,  27,  39,  40,  41,  43,  51,  52,  53};
   if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-  if (c != 0) {
-    if (const char* p = std::strchr(shifted, c)) c = static_cast<unsigned char>(unshifted[p - shifted]);
-  }
+  if (auto p = shifted.find(static_cast<char>(c)); p != std::string_view::npos) c = unshifted[p];
   for (int r = 0; r < 3; ++r) {
-    if (const char* p = std::strchr(rows[r], c); p && c != 0) return row_start[r] + int(p - rows[r]);
+    if (const char* p = std::strchr(rows[r], c); p != nullptr && c != 0)
+      return row_start[r] + static_cast<int>(p - rows[r]);
   }
-  if (c >= '1' && c <= '9') return 120 + (c - '1');
-  switch (c) {
-    case '0': return 129;
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    case 8:
-    case 127: return 14;  // Alt-Backspace
-    case 10:
-    case 13: return 28;  // Alt-Enter
-    case 9: return 165;  // Alt-Tab
-  }
+  if (auto p = unshifted.find(static_cast<char>(c)); p != std::string_view::npos)
+    return unshifted_scans[p];
+  if (c == 8 || c == 127) return 14;  // Alt-Backspace
+  if (c == 10 || c == 13) return 28;  // Alt-Enter
+  if (c == 9) return 165;             // Alt-Tab
   return 0;
 }
 
@@ -97,40 +83,27 @@ constexpr std::size_t longest_kept_sequence = 64;
 
 /// The numbered keys of vt220, xterm, the Linux console and rxvt: ESC [ n ~.
 std::string numbered_key(int n, Modifier m) {
-  switch (n) {
-    case 1:
-    case 7: return cursor_key(home, m);
-    case 2: return cursor_key(ins, m);
-    case 3: return cursor_key(del, m);
-    case 4:
-    case 8: return cursor_key(end, m);
-    case 5: return cursor_key(pg_up, m);
-    case 6: return cursor_key(pg_dn, m);
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, m);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, m);
-    case 23: return function_key(11, m);
-    case 24: return function_key(12, m);
-    // Shift-F3..F10 as the Linux console and rxvt send them (their Shift-F1
-    // and F2 are the same as xterm's F11 and F12, which win).
-    case 25: case 26: return function_key(n - 22, shift);
-    case 28: case 29: return function_key(n - 23, shift);
-    case 31: case 32: case 33: case 34: return function_key(n - 24, shift);
-  }
+  static constexpr Cursor cursor_numbers[] = {home, ins, del, end, pg_up, pg_dn, home, end};
+  static constexpr int function_numbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+  // Shift-F3..F10 as the Linux console and rxvt send them (their Shift-F1
+  // and F2 are the same as xterm's F11 and F12, which win).
+  static constexpr int shifted_numbers[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  if (n >= 1 && n <= 8) return cursor_key(cursor_numbers[n - 1], m);
+  for (int i = 0; i < 12; ++i)
+    if (function_numbers[i] == n) return function_key(i + 1, m);
+  for (int i = 0; i < 8; ++i)
+    if (shifted_numbers[i] == n) return function_key(i + 3, shift);
   return {};
 }
 
 /// A key named by a final letter, as CSI and SS3 forms share them.
 std::string lettered_key(char final, Modifier m) {
-  switch (final) {
-    case 'A': return cursor_key(up, m);
-    case 'B': return cursor_key(down, m);
-    case 'C': return cursor_key(right, m);
-    case 'D': return cursor_key(left, m);
-    case 'H': return cursor_key(home, m);
-    case 'F': return cursor_key(end, m);
-    case 'P': case 'Q': case 'R': case 'S': return function_key(final - 'P' + 1, m);
-    case 'Z': return extended(15);  // Shift-Tab
-  }
+  static constexpr std::string_view cursor_finals = "ABCDHF";
+  static constexpr Cursor cursors[] = {up, down, right, left, home, end};
+  if (final == 'Z') return extended(15);  // Shift-Tab
+  if (final >= 'P' && final <= 'S') return function_key(final - 'P' + 1, m);
+  if (auto p = cursor_finals.find(final); p != std::string_view::npos)
+    return cursor_key(cursors[p], m);
   return {};
 }
 
@@ -156,10 +129,13 @@ std::string csi_key(std::string_view params, char final) {
   int first = n[0] < 0 ? 1 : n[0];
   Modifier m = n.size() > 1 ? modifier_of(n[1]) : plain;
   switch (final) {
-    case '~': return numbered_key(first, m);
-    case '$': return numbered_key(first, shift);  // rxvt's modified forms
+    case '~':
+      return numbered_key(first, m);
+    case '$':
+      return numbered_key(first, shift);  // rxvt's modified forms
     case '^':
-    case '@': return numbered_key(first, ctrl);
+    case '@':
+      return numbered_key(first, ctrl);
   }
   return lettered_key(final, m);
 }

@@ -135,14 +135,26 @@ TEST(KeyDecoder, AltAsLeadingEsc) {
   check({
       {"Alt-Q", "\x1bq", {ext(16)}},
       {"Alt-P", "\x1bp", {ext(25)}},
-      {"Alt-A", "\x1b" "a", {ext(30)}},
+      {"Alt-A",
+       "\x1b"
+       "a",
+       {ext(30)}},
       {"Alt-L", "\x1bl", {ext(38)}},
       {"Alt-Z", "\x1bz", {ext(44)}},
       {"Alt-M", "\x1bm", {ext(50)}},
       {"Alt-Shift-X", "\x1bX", {ext(45)}},
-      {"Alt-1", "\x1b" "1", {ext(120)}},
-      {"Alt-9", "\x1b" "9", {ext(128)}},
-      {"Alt-0", "\x1b" "0", {ext(129)}},
+      {"Alt-1",
+       "\x1b"
+       "1",
+       {ext(120)}},
+      {"Alt-9",
+       "\x1b"
+       "9",
+       {ext(128)}},
+      {"Alt-0",
+       "\x1b"
+       "0",
+       {ext(129)}},
       {"Alt-minus", "\x1b-", {ext(130)}},
       {"Alt-equals", "\x1b=", {ext(131)}},
       {"Alt-Backspace", "\x1b\x7f", {ext(14)}},
@@ -177,8 +189,14 @@ TEST(KeyDecoder, TypedUtf8BecomesThePcByte) {
       {"light shade", "\xe2\x96\x91", {"\xb0"}},
       {"double corner", "\xe2\x95\x94", {"\xc9"}},
       {"smiley", "\xe2\x98\xba", {"\x01"}},
-      {"no PC glyph: euro sign", "\xe2\x82\xac" "x", {"x"}},
-      {"no PC glyph: emoji", "\xf0\x9f\x98\x80" "x", {"x"}},
+      {"no PC glyph: euro sign",
+       "\xe2\x82\xac"
+       "x",
+       {"x"}},
+      {"no PC glyph: emoji",
+       "\xf0\x9f\x98\x80"
+       "x",
+       {"x"}},
       {"malformed", "\xff\x80y", {"y"}},
       {"cut off", "\xe2\x96", {}},
   });
@@ -187,7 +205,11 @@ TEST(KeyDecoder, TypedUtf8BecomesThePcByte) {
 TEST(KeyDecoder, SequencesSplitAcrossReads) {
   KeyDecoder d;
   std::deque<std::string> keys;
-  const std::string bytes = "\x1b[15;2~" "\xe2\x96\x91" "\x1bOP" "a";
+  const std::string bytes =
+      "\x1b[15;2~"
+      "\xe2\x96\x91"
+      "\x1bOP"
+      "a";
   for (char c : bytes) key_decoder_feed(d, std::string(1, c), keys);
   EXPECT_FALSE(key_decoder_waiting(d));
   EXPECT_EQ(show(Keys(keys.begin(), keys.end())), show({ext(88), "\xb0", ext(59), "a"}));

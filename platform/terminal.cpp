@@ -30,15 +30,15 @@
 struct Terminal {
   SCREEN* screen = nullptr;
   KeyDecoder decoder;
-  Grid shown{};                    ///< what the terminal shows, when shown_valid
-  bool shown_valid = false;        ///< false: send every cell on the next show
-  bool too_small = false;          ///< the size message is on the screen
-  bool utf8 = false;               ///< the locale can show the PC glyphs
-  bool bright_colours = false;     ///< 16 colours: bright foregrounds are colours 8-15
+  Grid shown{};                         ///< what the terminal shows, when shown_valid
+  bool shown_valid = false;             ///< false: send every cell on the next show
+  bool too_small = false;               ///< the size message is on the screen
+  bool utf8 = false;                    ///< the locale can show the PC glyphs
+  bool bright_colours = false;          ///< 16 colours: bright foregrounds are colours 8-15
   std::array<short, 16 * 8> pair_of{};  ///< curses pair per (foreground, background); 0 unset
   short next_pair = 1;
-  int esc_delay_ms = 25;           ///< wait for the rest of a sequence after an Esc
-  sigset_t wait_mask{};            ///< the mask while waiting for keys: job control let in
+  int esc_delay_ms = 25;  ///< wait for the rest of a sequence after an Esc
+  sigset_t wait_mask{};   ///< the mask while waiting for keys: job control let in
 };
 
 // ---------------------------------------------------------------------------
@@ -64,8 +64,8 @@ volatile sig_atomic_t leave_index = 0;
 
 Terminal* open_terminal = nullptr;
 
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP,
-                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int ending_signals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP, SIGSEGV,
+                                  SIGABRT, SIGBUS,  SIGFPE,  SIGILL};
 constexpr int job_signals[] = {SIGTSTP, SIGWINCH, SIGCONT};
 struct sigaction saved_actions[NSIG];
 sigset_t saved_mask;
@@ -200,7 +200,7 @@ int esc_delay_from_environment() {
 // ---------------------------------------------------------------------------
 // Showing the grid
 
-constexpr short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 short pair_for(Terminal& t, short fg, short bg) {
@@ -275,8 +275,8 @@ void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column
 
 void show_size_message() {
   char text[120];
-  std::snprintf(text, sizeof text,
-                "The editor needs a terminal of 80 x 24; this one is %d x %d.", COLS, LINES);
+  std::snprintf(text, sizeof text, "The editor needs a terminal of 80 x 24; this one is %d x %d.",
+                COLS, LINES);
   erase();
   attrset(A_NORMAL);
   mvaddnstr(0, 0, text, COLS);
@@ -293,13 +293,20 @@ void take_new_size(Terminal& t) {
   clearok(curscr, TRUE);
 }
 
+/// Lets job control signals that came while drawing run their handlers.
+void let_signals_in(const Terminal& t) {
+  sigset_t old;
+  sigprocmask(SIG_SETMASK, &t.wait_mask, &old);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 /// Ctrl-Z: gives the terminal back, stops, and on resume takes it again.
 void suspend(Terminal& t, const Grid& grid, int row, int column) {
   suspend_asked = 0;
   prepare_leave_text(t, grid, row, column);
   endwin();
   restore_modes();
-  struct sigaction ours, dflt {};
+  struct sigaction ours, dflt{};
   dflt.sa_handler = SIG_DFL;
   sigemptyset(&dflt.sa_mask);
   sigaction(SIGTSTP, &dflt, &ours);
@@ -312,16 +319,14 @@ void suspend(Terminal& t, const Grid& grid, int row, int column) {
   sigaction(SIGTSTP, &ours, nullptr);
   modes_changed = 1;
   reset_prog_mode();
+  let_signals_in(t);  // the SIGCONT that resumed us: this repaint covers it
   continued = 0;
   take_new_size(t);
 }
 
-/// Lets job control signals that came while drawing run their handlers, and
-/// acts on what they asked for.
+/// Acts on what job control signals asked for.
 void handle_signals(Terminal& t, const Grid& grid, int row, int column) {
-  sigset_t old;
-  sigprocmask(SIG_SETMASK, &t.wait_mask, &old);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  let_signals_in(t);
   if (suspend_asked) suspend(t, grid, row, column);
   if (continued) {  // stopped by someone else: the modes and the screen may be gone
     continued = 0;

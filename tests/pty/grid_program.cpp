@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         std::fprintf(log, "%s%02x", i ? " " : "", static_cast<unsigned char>(key[i]));
       std::fprintf(log, "\n");
       std::fflush(log);
-      if (key == "x") test_grid::put(grid, test_grid::cursor_row, test_grid::changed_column, "X", 14, 0);
+      if (key == "x")
+        test_grid::put(grid, test_grid::cursor_row, test_grid::changed_column, "X", 14, 0);
       if (key == "q") {
         test_grid::put(grid, test_grid::cursor_row, 1, test_grid::farewell, 7, 0);
         terminal_show(*t, grid, test_grid::cursor_row + 1, 1);

@@ -3,6 +3,7 @@
 // test reads back what a person would see.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -13,8 +14,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -212,8 +211,8 @@ TEST(PseudoTerminal, ShowsTheGridsGlyphsAndColours) {
     // The PC bytes never reach the terminal raw: no C0 control but ESC,
     // CR, LF, BS, Tab (cursor movement) and SO/SI (character set shifts) went out.
     for (unsigned char b : s.output)
-      EXPECT_TRUE(b >= 0x20 || b == 0x1b || b == '\r' || b == '\n' || b == '\b' || b == '\t' || b == 0x0f ||
-                  b == 0x0e)
+      EXPECT_TRUE(b >= 0x20 || b == 0x1b || b == '\r' || b == '\n' || b == '\b' || b == '\t' ||
+                  b == 0x0f || b == 0x0e)
           << "raw control byte " << int(b);
   }
 }
@@ -230,13 +229,35 @@ TEST(PseudoTerminal, XtermKeysArriveAsPcKeyTexts) {
   s.start("xterm-256color", "C.UTF-8");
   ASSERT_TRUE(s.pump_until([&] { return s.grid_drawn(); }));
   s.send(
-      "\x1b[A" "\x1bOB" "\x1b[H" "\x1b[F" "\x1b[5~" "\x1b[3~" "\x1bOP" "\x1b[21~" "\x1b[1;2P"
-      "\x1b[1;5P" "\x1b[1;3Q" "\x1b[15;2~" "\x1b[Z" "\x1bx" "\x1b" "5" "\x7f" "\r" "\t"
-      "\xc3\xa9" "\xe2\x96\x91" "\xe2\x82\xac" "\x1b[99~" "\x13" "a");
-  const std::vector<std::string> want = {
-      "00 48", "00 50", "00 47", "00 4f", "00 49", "00 53", "00 3b", "00 44", "00 54",
-      "00 5e", "00 69", "00 58", "00 0f", "00 2d", "00 7c", "08",    "0d",    "09",
-      "82",    "b0",    "13",    "61"};
+      "\x1b[A"
+      "\x1bOB"
+      "\x1b[H"
+      "\x1b[F"
+      "\x1b[5~"
+      "\x1b[3~"
+      "\x1bOP"
+      "\x1b[21~"
+      "\x1b[1;2P"
+      "\x1b[1;5P"
+      "\x1b[1;3Q"
+      "\x1b[15;2~"
+      "\x1b[Z"
+      "\x1bx"
+      "\x1b"
+      "5"
+      "\x7f"
+      "\r"
+      "\t"
+      "\xc3\xa9"
+      "\xe2\x96\x91"
+      "\xe2\x82\xac"
+      "\x1b[99~"
+      "\x13"
+      "a");
+  const std::vector<std::string> want = {"00 48", "00 50", "00 47", "00 4f", "00 49", "00 53",
+                                         "00 3b", "00 44", "00 54", "00 5e", "00 69", "00 58",
+                                         "00 0f", "00 2d", "00 7c", "08",    "0d",    "09",
+                                         "82",    "b0",    "13",    "61"};
   ASSERT_TRUE(s.pump_until([&] { return s.keys_logged().size() >= want.size(); }));
   EXPECT_EQ(s.keys_logged(), want);
   // A lone Esc arrives on its own once nothing follows it.
@@ -266,9 +287,9 @@ TEST(PseudoTerminal, EndingLeavesTheLastScreenAndRestoresTheModes) {
     std::string keys;  // typed to end the program, or empty to send `signal`
     int signal;        // the signal that ends it, or 0 for a normal end
   };
-  for (const Case& c : {Case{"q", "q", 0}, Case{"Ctrl-C", "\x03", SIGINT},
-                        Case{"Ctrl-\\", "\x1c", SIGQUIT}, Case{"SIGTERM", "", SIGTERM},
-                        Case{"SIGHUP", "", SIGHUP}, Case{"crash", "", SIGSEGV}}) {
+  for (const Case& c :
+       {Case{"q", "q", 0}, Case{"Ctrl-C", "\x03", SIGINT}, Case{"Ctrl-\\", "\x1c", SIGQUIT},
+        Case{"SIGTERM", "", SIGTERM}, Case{"SIGHUP", "", SIGHUP}, Case{"crash", "", SIGSEGV}}) {
     SCOPED_TRACE(c.what);
     PtySession s;
     s.start("xterm-256color", "C.UTF-8");

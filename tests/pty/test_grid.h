@@ -33,7 +33,8 @@ inline Grid make() {
   for (int b = 0; b < 256; ++b)
     g[first_glyph_row - 1 + b / 64][b % 64] = Cell{static_cast<std::uint8_t>(b), 7, 0};
   for (int n = 0; n < 16; ++n) {
-    char label[] = {'F', 'g', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), ' '};
+    char label[] = {'F', 'g', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10),
+                    ' '};
     put(g, foreground_row, 5 * n + 1, std::string_view(label, 5), n, 0);
   }
   for (int n = 0; n < 8; ++n) {
