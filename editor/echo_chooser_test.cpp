@@ -67,14 +67,13 @@ TEST_P(ChooserPaging, LettersStandForTheSlotsOfThePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChooserPaging,
-    ::testing::Values(PagingCase{10, "J", 10}, PagingCase{10, "{PgDn}A", 1},
-                      PagingCase{10, "K", 0}, PagingCase{11, "{PgDn}A", 11},
-                      PagingCase{11, "{PgDn}B", 0}, PagingCase{11, "{PgDn}{PgUp}b", 2},
-                      PagingCase{21, "{PgDn}{PgDn}A", 21}, PagingCase{21, "{PgDn}{PgDn}{PgDn}A", 21},
-                      PagingCase{21, "{PgDn}{PgDn}B", 0}, PagingCase{25, "{PgUp}C", 3},
-                      PagingCase{25, "{PgDn}{PgDn}e", 25}, PagingCase{25, "{PgDn}{PgDn}F", 0},
-                      PagingCase{25, "{PgDn}{PgDn}{PgUp}J", 20}, PagingCase{25, "{AltF10}A", 11},
-                      PagingCase{3, "{Enter}1 c", 3}));
+    ::testing::Values(PagingCase{10, "J", 10}, PagingCase{10, "{PgDn}A", 1}, PagingCase{10, "K", 0},
+                      PagingCase{11, "{PgDn}A", 11}, PagingCase{11, "{PgDn}B", 0},
+                      PagingCase{11, "{PgDn}{PgUp}b", 2}, PagingCase{21, "{PgDn}{PgDn}A", 21},
+                      PagingCase{21, "{PgDn}{PgDn}{PgDn}A", 21}, PagingCase{21, "{PgDn}{PgDn}B", 0},
+                      PagingCase{25, "{PgUp}C", 3}, PagingCase{25, "{PgDn}{PgDn}e", 25},
+                      PagingCase{25, "{PgDn}{PgDn}F", 0}, PagingCase{25, "{PgDn}{PgDn}{PgUp}J", 20},
+                      PagingCase{25, "{AltF10}A", 11}, PagingCase{3, "{Enter}1 c", 3}));
 
 TEST(EchoChooser, QuitGoesToTheEchoMenu) {
   EditorFixture f;
@@ -124,19 +123,18 @@ TEST_P(EchoScreenKeys, AreTakenOnlyWhenTheyMayBe) {
   EXPECT_EQ(f.show(echo_screen, c.key), c.next) << c.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EchoScreenKeys,
-    ::testing::Values(EchoKeyCase{2, 1, "R", Next::renumber_echo},
-                      EchoKeyCase{2, 34, "a", Next::add_origin_lines},
-                      EchoKeyCase{2, 35, "A", std::nullopt},
-                      EchoKeyCase{2, 0, "V", Next::view_origin_lines},
-                      EchoKeyCase{2, 0, "D", Next::delete_origin_line},
-                      EchoKeyCase{2, 1, "Z", Next::zap_echo},
-                      EchoKeyCase{1, 1, "Z", std::nullopt},
-                      EchoKeyCase{2, 1, "e", Next::edit_origin_line},
-                      EchoKeyCase{2, 0, "E", std::nullopt},
-                      EchoKeyCase{2, 0, "Q", Next::echo_chooser},
-                      EchoKeyCase{2, 1, "X{Enter}{PgDn}", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Cases, EchoScreenKeys,
+                         ::testing::Values(EchoKeyCase{2, 1, "R", Next::renumber_echo},
+                                           EchoKeyCase{2, 34, "a", Next::add_origin_lines},
+                                           EchoKeyCase{2, 35, "A", std::nullopt},
+                                           EchoKeyCase{2, 0, "V", Next::view_origin_lines},
+                                           EchoKeyCase{2, 0, "D", Next::delete_origin_line},
+                                           EchoKeyCase{2, 1, "Z", Next::zap_echo},
+                                           EchoKeyCase{1, 1, "Z", std::nullopt},
+                                           EchoKeyCase{2, 1, "e", Next::edit_origin_line},
+                                           EchoKeyCase{2, 0, "E", std::nullopt},
+                                           EchoKeyCase{2, 0, "Q", Next::echo_chooser},
+                                           EchoKeyCase{2, 1, "X{Enter}{PgDn}", std::nullopt}));
 
 TEST(EchoScreen, ReturnsShowTheEchoAsOpened) {
   EditorFixture f;

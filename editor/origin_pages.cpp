@@ -129,7 +129,8 @@ Next edit_origin_line(Editor& e) {
     echo_title(e.console.screen, e.open_area_number, e.open_area_name);
     TypedLine typed = type_origin_line(e, line);
     if (typed.answer == 'N') continue;
-    if (typed.answer == 'Y') open_entry(e).origin_lines[line] = fixed_text(typed.text, origin_line_length);
+    if (typed.answer == 'Y')
+      open_entry(e).origin_lines[line] = fixed_text(typed.text, origin_line_length);
     return Next::echo_screen;
   }
 }
