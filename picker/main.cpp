@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
     std::cout << *information;
     return 0;
   }
+  // A file size limit or a closed pipe makes a write fail, which the run
+  // reports, instead of killing the picker before it wrote echoorig.ctl.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   PickerScreen screen{std::cout, on_a_terminal()};
   if (screen.ansi) {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_die);

@@ -235,7 +235,13 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
 
   struct stat old;
-  mode_t mode = exists(path, &old) ? (old.st_mode & 07777) : default_file_mode();
+  bool replacing = exists(path, &old);
+  // A file the user may not write stays as it is, as a read-only file does
+  // under DOS, although the folder would let a rename replace it.
+  if (replacing && ::access(path.c_str(), W_OK) != 0) {
+    fail_errno(FailureKind::write_error, dos_name, "cannot replace");
+  }
+  mode_t mode = replacing ? (old.st_mode & 07777) : default_file_mode();
 
   std::string temp = join(dir == "." ? "" : dir, "." + base + ".XXXXXX");
   std::vector<char> name(temp.begin(), temp.end());
@@ -297,21 +303,27 @@ void append_file(std::string_view dos_name, std::string_view bytes) {
   char last[128];
   ssize_t got = tail ? ::pread(fd, last, static_cast<std::size_t>(tail), end - tail) : 0;
   if (got < 0) fail_errno(FailureKind::read_error, dos_name, "cannot read its end");
+  off_t start = end;
   for (ssize_t i = 0; i < got; ++i) {
     if (last[i] == '\x1a') {
-      end = end - got + i;
-      if (::ftruncate(fd, end) != 0) fail_errno(FailureKind::write_error, dos_name, "cannot cut");
+      start = end - got + i;
       break;
     }
   }
+  std::string_view end_mark(last + (got - (end - start)), static_cast<std::size_t>(end - start));
 
-  if (!write_all_at(fd, bytes, end)) {
+  if (!write_all_at(fd, bytes, start)) {
+    // Put the file back as it was, end mark and all: a full disk must not
+    // cost the BBS its earlier lines' file, nor leave half a line in it.
     int saved_errno = errno;
-    if (::ftruncate(fd, end) != 0) {
-      // The partial lines stay; nothing more can be done about them.
-    }
+    bool restored = write_all_at(fd, end_mark, start) && ::ftruncate(fd, end) == 0;
+    (void)restored;  // if even that fails, nothing more can be done
     errno = saved_errno;
     fail_errno(FailureKind::write_error, dos_name, "cannot write");
+  }
+  off_t new_end = start + static_cast<off_t>(bytes.size());
+  if (new_end < end && ::ftruncate(fd, new_end) != 0) {
+    fail_errno(FailureKind::write_error, dos_name, "cannot cut its end mark");
   }
   if (::fsync(fd) != 0) fail_errno(FailureKind::write_error, dos_name, "cannot flush");
 }

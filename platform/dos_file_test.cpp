@@ -222,6 +222,39 @@ TEST(DosReplaceFile, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(entries(dir.path), std::vector<std::string>{"SETS.CTL"});
 }
 
+/// Runs `operation` in a child process as an ordinary user (root writes
+/// any file); returns the failure kind it ended with, or nullopt.
+std::optional<FailureKind> failure_as_a_user(void (*operation)()) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(100);
+    auto kind = failure_kind(operation);
+    std::_Exit(kind ? static_cast<int>(*kind) : 99);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) {
+    ADD_FAILURE() << "the child did not run";
+    return std::nullopt;
+  }
+  if (WEXITSTATUS(status) == 99) return std::nullopt;
+  return static_cast<FailureKind>(WEXITSTATUS(status));
+}
+
+TEST(DosReplaceFile, AReadOnlyFileStaysAsItIs) {
+  ScopedTempDir dir;
+  ::chmod(dir.path.c_str(), 0777);  // the folder would allow the rename
+  write_file("SETS.CTL", "protected");
+  ::chmod("SETS.CTL", 0444);
+  EXPECT_EQ(failure_as_a_user([] { dos::replace_file("sets.ctl", "new"); }),
+            FailureKind::write_error);
+  EXPECT_EQ(failure_as_a_user([] { dos::append_file("sets.ctl", "new"); }),
+            FailureKind::write_error);
+  EXPECT_EQ(read_file("SETS.CTL"), "protected");
+  EXPECT_EQ(mode_of("SETS.CTL"), 0444u);
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"SETS.CTL"});
+}
+
 TEST(DosReplaceFile, UnusableTargets) {
   ScopedTempDir dir;
   ::mkdir("SUB", 0755);
@@ -262,6 +295,38 @@ TEST(DosAppendFile, CutsAtTheFirstCtrlZOfTheLast128Bytes) {
     dos::append_file("ECHOORIG.CTL", c.added);
     EXPECT_EQ(read_file(c.before ? "echoorig.ctl" : "ECHOORIG.CTL"), c.after);
     EXPECT_EQ(entries(dir.path).size(), 1u);
+  }
+}
+
+TEST(DosAppendFile, AFailedWriteLeavesTheFileAsItWas) {
+  const std::string old = "  1 old line\r\n";
+  const std::string z = "\x1a";
+  struct Case {
+    const char* name;
+    std::string before;
+    rlim_t limit;  // the file size limit during the append
+  };
+  const Case cases[] = {
+      {"room for part of a line", old, old.size() + 30},
+      {"no room at all", old, old.size()},
+      {"over an end mark", old + z, old.size() + 30},
+      {"over a padded end mark", old + std::string(40, '\x1a'), old.size() + 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file("echoorig.ctl", c.before);
+    struct rlimit old_limit;
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto kind = failure_kind([] { dos::append_file("echoorig.ctl", std::string(200, 'n')); });
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(kind, FailureKind::write_error);
+    EXPECT_EQ(read_file("echoorig.ctl"), c.before);
   }
 }
 
