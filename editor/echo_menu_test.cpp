@@ -179,18 +179,18 @@ TEST_P(FileNameDialogNames, AreTrimmedUpperCasedOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileNameDialogNames,
-    ::testing::Values(
-        DialogNameCase{"lower_case", "sets.txt{Enter}", "SETS.TXT", ""},
-        DialogNameCase{"leading_blank", " KEST.CTL{Enter}", " KEST.CTL", ""},
-        DialogNameCase{"trailing_blanks", "a.b   {Enter}", "A.B", ""},
-        DialogNameCase{"same_again", "sets.ctl{Enter}", "SETS.CTL", ""},
-        DialogNameCase{"settings", "kest.ctl{Enter}", std::nullopt,
-                       "File name to change is KEST.CTL"},
-        DialogNameCase{"settings_with_blanks", "KEST.CTL    {Enter}", std::nullopt,
-                       "File name to change is KEST.CTL"},
-        // The old name is gone once the dialog starts.
-        DialogNameCase{"empty", "{Enter}", std::nullopt, "File name to change is"},
-        DialogNameCase{"blanks", "  {Enter}", std::nullopt, "File name to change is"}),
+    ::testing::Values(DialogNameCase{"lower_case", "sets.txt{Enter}", "SETS.TXT", ""},
+                      DialogNameCase{"leading_blank", " KEST.CTL{Enter}", " KEST.CTL", ""},
+                      DialogNameCase{"trailing_blanks", "a.b   {Enter}", "A.B", ""},
+                      DialogNameCase{"same_again", "sets.ctl{Enter}", "SETS.CTL", ""},
+                      DialogNameCase{"settings", "kest.ctl{Enter}", std::nullopt,
+                                     "File name to change is KEST.CTL"},
+                      DialogNameCase{"settings_with_blanks", "KEST.CTL    {Enter}", std::nullopt,
+                                     "File name to change is KEST.CTL"},
+                      // The old name is gone once the dialog starts.
+                      DialogNameCase{"empty", "{Enter}", std::nullopt, "File name to change is"},
+                      DialogNameCase{"blanks", "  {Enter}", std::nullopt,
+                                     "File name to change is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // N, a new name, and the save dialog shows it; Y writes under it.
@@ -231,5 +231,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedSave,
                                            FailedSaveCase{"directory_in_its_place", "dir.ctl"},
                                            FailedSaveCase{"unmapped_drive", "q:a.ctl"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The typical first run: both settings, a new set with one echo for area 12
+// whose line begins with the BBS name, saved and quit.
+TEST(TypicalRun, FirstRunUpToTheSave) {
+  EditorFixture f(editor_test::first_run_settings);
+  std::filesystem::create_directory("QBBS");
+  write_file("QBBS/Config.Bbs",
+             config_bbs({"Netmail", "Local", "Sysops", "Games", "Files", "Chat 6", "Chat 7",
+                         "Chat 8", "Chat 9", "Chat 10", "Chat 11", "Fidonet chat"}));
+  ASSERT_TRUE(
+      f.run("eKestrel BBS{Enter}yqbbs{Enter}y"
+            "nsets.ctl{Enter}"
+            "a12{Enter}y - Home of the hawks{Enter}yn"
+            "qyq"));
+  EXPECT_EQ(f.status, 0);
+  EXPECT_EQ(read_file("KEST.CTL"), "Kestrel BBS\r\nqbbs\\config.bbs\r\n");
+  const std::string expected =
+      "  1\r\n 12\r\n  1\r\n" + fixed_text("Kestrel BBS - Home of the hawks", 60) + "\r\n";
+  EXPECT_EQ(read_file("SETS.CTL"), expected);
+  EXPECT_EQ(f.e.area_names[1], fixed_text("Fidonet chat", 16));
+  EXPECT_EQ(f.text(1), "Thank you for using KEST");
+}
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int no_terminal_status = 69;  // EX_UNAVAILABLE
+constexpr int no_terminal_status = 69;     // EX_UNAVAILABLE
 constexpr int internal_error_status = 70;  // EX_SOFTWARE
 
 void print_usage() {

@@ -70,8 +70,11 @@ Next bbs_name_entry(Editor& e) {
         if (e.config_file_name == "New") return Next::config_path_entry;
         settings_write(e);
         return Next::main_menu;
-      case Answer::no: start_again(s); break;
-      case Answer::abort: return Next::main_menu;
+      case Answer::no:
+        start_again(s);
+        break;
+      case Answer::abort:
+        return Next::main_menu;
     }
   }
 }
@@ -106,8 +109,11 @@ Next config_path_entry(Editor& e) {
         e.config_file_name = path + "config.bbs";
         settings_write(e);
         return Next::main_menu;
-      case Answer::no: start_again(s); break;
-      case Answer::abort: return Next::main_menu;
+      case Answer::no:
+        start_again(s);
+        break;
+      case Answer::abort:
+        return Next::main_menu;
     }
   }
 }

@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"first_run", "New\r\nNew\r\n", "New", "New", true},
         SettingsCase{"new_lower_case", "new\r\nNew\r\n", "new", "New", false},
         SettingsCase{"new_with_blank", "New \r\nNew\r\n", "New ", "New", false},
-        SettingsCase{"third_line_ignored", "Kestrel\r\nC:\\BBS\\config.bbs\r\nthird\r\n",
-                     "Kestrel", "C:\\BBS\\config.bbs", false},
+        SettingsCase{"third_line_ignored", "Kestrel\r\nC:\\BBS\\config.bbs\r\nthird\r\n", "Kestrel",
+                     "C:\\BBS\\config.bbs", false},
         SettingsCase{"lone_cr", "Kestrel\rqbbs\\config.bbs\r", "Kestrel", "qbbs\\config.bbs",
                      false},
         SettingsCase{"last_line_without_end", "New\r\nNew", "New", "New", true},
@@ -99,12 +99,12 @@ TEST_P(StartFailure, EndsThroughTheErrorExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartFailure,
-    ::testing::Values(
-        StartFailureCase{"missing", std::nullopt, "KEST.CTL was not found.", 66},
-        StartFailureCase{"one_line", "Kestrel\r\n", "KEST.CTL has not been converted yet!", 65},
-        StartFailureCase{"empty", "", "KEST.CTL has not been converted yet!", 65},
-        StartFailureCase{"ctrl_z_before_line_2", "New\r\n\x1aNew\r\n",
-                         "KEST.CTL has not been converted yet!", 65}),
+    ::testing::Values(StartFailureCase{"missing", std::nullopt, "KEST.CTL was not found.", 66},
+                      StartFailureCase{"one_line", "Kestrel\r\n",
+                                       "KEST.CTL has not been converted yet!", 65},
+                      StartFailureCase{"empty", "", "KEST.CTL has not been converted yet!", 65},
+                      StartFailureCase{"ctrl_z_before_line_2", "New\r\n\x1aNew\r\n",
+                                       "KEST.CTL has not been converted yet!", 65}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, MissingSettingsFileScreen) {
@@ -149,24 +149,23 @@ TEST_P(ErrorExit, ChoosesItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorExit,
-    ::testing::Values(
-        ErrorExitCase{"settings_missing", FailureKind::not_found, "kest.ctl",
-                      "KEST.CTL was not found.", 3},
-        ErrorExitCase{"set_missing", FailureKind::not_found, "ABC",
-                      "ABC was not found. Did you forget to make one?", 2},
-        // Only the lower-case start-up name counts as the settings file.
-        ErrorExitCase{"set_named_like_settings", FailureKind::not_found, "KEST.CTL",
-                      "KEST.CTL was not found. Did you forget to make one?", 2},
-        ErrorExitCase{"end_of_data", FailureKind::end_of_data, "SETS.CTL",
-                      "KEST.CTL has not been converted yet!", 3},
-        ErrorExitCase{"unusable_name", FailureKind::unusable_name, "A*.CTL",
-                      "That is not a legal file name!", 3},
-        ErrorExitCase{"bad_data", FailureKind::bad_data, "SETS.CTL",
-                      "That is not a legal file name!", 3},
-        ErrorExitCase{"read_error", FailureKind::read_error, "kest.ctl",
-                      "That is not a legal file name!", 3},
-        ErrorExitCase{"write_error", FailureKind::write_error, "SETS.CTL",
-                      "That is not a legal file name!", 3}),
+    ::testing::Values(ErrorExitCase{"settings_missing", FailureKind::not_found, "kest.ctl",
+                                    "KEST.CTL was not found.", 3},
+                      ErrorExitCase{"set_missing", FailureKind::not_found, "ABC",
+                                    "ABC was not found. Did you forget to make one?", 2},
+                      // Only the lower-case start-up name counts as the settings file.
+                      ErrorExitCase{"set_named_like_settings", FailureKind::not_found, "KEST.CTL",
+                                    "KEST.CTL was not found. Did you forget to make one?", 2},
+                      ErrorExitCase{"end_of_data", FailureKind::end_of_data, "SETS.CTL",
+                                    "KEST.CTL has not been converted yet!", 3},
+                      ErrorExitCase{"unusable_name", FailureKind::unusable_name, "A*.CTL",
+                                    "That is not a legal file name!", 3},
+                      ErrorExitCase{"bad_data", FailureKind::bad_data, "SETS.CTL",
+                                    "That is not a legal file name!", 3},
+                      ErrorExitCase{"read_error", FailureKind::read_error, "kest.ctl",
+                                    "That is not a legal file name!", 3},
+                      ErrorExitCase{"write_error", FailureKind::write_error, "SETS.CTL",
+                                    "That is not a legal file name!", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorExit, DidYouForgetScreen) {

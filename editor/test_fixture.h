@@ -37,7 +37,8 @@ inline EchoEntry echo_entry(int area_number, const std::vector<std::string>& lin
 inline EchoTable echo_table(const std::vector<EchoEntry>& entries) {
   EchoTable table = blank_table();
   table.echo_count = static_cast<int>(entries.size());
-  for (std::size_t i = 0; i < entries.size() && i < max_echoes; ++i) table.slots[i + 1] = entries[i];
+  for (std::size_t i = 0; i < entries.size() && i < max_echoes; ++i)
+    table.slots[i + 1] = entries[i];
   return table;
 }
 
