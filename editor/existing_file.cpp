@@ -45,7 +45,7 @@ Next existing_file_screen(Editor& e) {
   return Next::echo_menu;
 }
 
-// The BBS reads its records one after the other, up to and including the
+// The lookup takes the records one after the other, up to and including the
 // first one the file does not hold in full, whose missing bytes count as
 // zeros.  So record n is seen exactly when records 1 to n - 1 are all there;
 // any record beyond that keeps the slot's name as it was.
