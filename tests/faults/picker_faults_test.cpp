@@ -173,6 +173,18 @@ TEST_F(TolvaFaults, OriginSetThatIsADirectoryFailsBeforeEchoOrigIsOpened) {
   }
 }
 
+// A 1 GiB origin set: one origin line of a gigabyte of NULs, which are left
+// out, so the line is blank.  The picker reads it through a small buffer.
+TEST_F(TolvaFaults, HugeOriginSetTakesBoundedMemory) {
+  constexpr long long one_gib = 1LL << 30;
+  write_file("HUGE.CTL", "  1\r\n  7\r\n  1\r\n");
+  ASSERT_EQ(truncate("HUGE.CTL", one_gib), 0);
+  RunResult r = faults::run_tolva({"HUGE.CTL"});
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(read_file("echoorig.ctl"), "  7 " + std::string(60, ' ') + "\r\n");
+  EXPECT_LT(r.max_rss_kb, 256 * 1024) << "kilobytes";
+}
+
 // ---- Concurrent and killed runs --------------------------------------------
 
 // Twenty pickers appending to one echoorig.ctl at once, which ends with a
