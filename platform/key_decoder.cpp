@@ -163,6 +163,9 @@ Step parse_csi(std::string_view s, bool flushing) {
     if (s.size() > longest_kept_sequence) return {s.size(), {}, true};
     return {0, {}};
   }
+  // A sequence too long to have been kept is dropped however it arrived, so
+  // that a key never depends on how the terminal's bytes were cut.
+  if (i + 1 > longest_kept_sequence) return {i + 1, {}};
   char final = s[i];
   bool rxvt_shift = final == '$';
   if (!rxvt_shift && (final < 0x40 || final > 0x7E)) return {i, {}};  // broken off: drop what came
@@ -180,6 +183,7 @@ Step parse_ss3(std::string_view s, bool flushing) {
     if (s.size() > longest_kept_sequence) return {s.size(), {}, true};
     return {0, {}};
   }
+  if (i + 1 > longest_kept_sequence) return {i + 1, {}};
   char final = s[i];
   if (final < 0x40 || final > 0x7E) return {i, {}};
   std::vector<int> n = numbers_of(s.substr(2, i - 2));
