@@ -1,0 +1,566 @@
+// Measures what a run of tolva and a keystroke in veltran cost, each beside
+// its floor (what the same work costs at the least), and prints one table.
+//
+//   kest_bench --build DIR --bare PROGRAM --work DIR [--runs N] [--frames N] [--term TERM]
+//              [--dump]
+//
+// DIR/tolva and DIR/veltran are measured; PROGRAM is the bare curses program
+// (bench/bare_curses.cpp).  The work folder must hold config.bbs with area
+// records for areas 1 to 25; everything else is written here.  Exit status:
+// 0 when every goal holds, 2 when one does not, 1 when a measurement failed.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) fail("no samples");
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+  if (!f.flush()) fail("cannot write " + path);
+}
+
+void make_dir(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) fail("cannot make " + path);
+}
+
+/// A full origin set as the editor saves one: 25 echoes (areas 1 to 25) of
+/// 35 lines each, numbers in three columns, lines filled to 60, CR LF.
+std::string full_origin_set() {
+  char line[80];
+  std::string out;
+  auto number = [&](int n) {
+    std::snprintf(line, sizeof line, "%3d\r\n", n);
+    out += line;
+  };
+  number(25);
+  for (int echo = 1; echo <= 25; ++echo) {
+    number(echo);
+    number(35);
+    for (int n = 1; n <= 35; ++n) {
+      std::snprintf(line, sizeof line, "Bench BBS * echo %d, origin line %d", echo, n);
+      std::snprintf(line, sizeof line, "%-60.60s\r\n", std::string(line).c_str());
+      out += line;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Batch runs: wall time and peak memory of one program run
+
+struct Run {
+  double seconds = 0;
+  long maxrss_kib = 0;
+};
+
+/// Runs argv in dir with input and output on /dev/null and waits for it.
+/// posix_spawn keeps the cost of starting the same for every program.
+Run run_program(const std::vector<std::string>& argv, const std::string& dir) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) fail("cannot start " + argv[0] + ": " + std::strerror(err));
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) fail("wait4 failed");
+  Clock::time_point end = Clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail(argv[0] + " failed in " + dir + " (status " + std::to_string(status) + ")");
+  return {seconds_between(start, end), usage.ru_maxrss};
+}
+
+struct Pair {
+  double a = 0, b = 0;  ///< median seconds
+  long a_rss = 0, b_rss = 0;
+};
+
+/// Runs a and b alternately, `runs` times each (the order swapped every
+/// round, so that neither always follows the other), after a few rounds to
+/// warm the caches.  `before` runs before every single run, untimed.
+Pair alternate(int runs, const std::function<Run()>& a, const std::function<Run()>& b,
+               const std::function<void()>& before = [] {}) {
+  for (int i = 0; i < 5; ++i) {
+    before();
+    a();
+    before();
+    b();
+  }
+  std::vector<double> ta, tb;
+  Pair p;
+  for (int i = 0; i < runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      bool first_a = (i % 2 == 0) == (k == 0);
+      before();
+      Run r = first_a ? a() : b();
+      (first_a ? ta : tb).push_back(r.seconds);
+      long& rss = first_a ? p.a_rss : p.b_rss;
+      rss = std::max(rss, r.maxrss_kib);
+    }
+  }
+  p.a = median(ta);
+  p.b = median(tb);
+  return p;
+}
+
+// ---------------------------------------------------------------------------
+// Runs on a pseudo-terminal: what the program sends, and when
+
+struct Burst {
+  std::string bytes;
+  Clock::time_point last;  ///< when the last byte arrived
+};
+
+class PtyRun {
+ public:
+  PtyRun(const std::vector<std::string>& argv, const std::string& dir, const std::string& term) {
+    winsize ws{};
+    ws.ws_row = 24;
+    ws.ws_col = 80;
+    started_ = Clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) fail("forkpty failed");
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      setenv("TERM", term.c_str(), 1);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      unsetenv("ESCDELAY");
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+  ~PtyRun() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  pid_t pid() const { return pid_; }
+  Clock::time_point started() const { return started_; }
+
+  /// Collects output until none has come for quiet_ms, or until the program
+  /// has closed the terminal.
+  Burst drain(int quiet_ms = 250) {
+    Burst b;
+    b.last = Clock::now();
+    Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
+    while (!eof_) {
+      pollfd p{master_, POLLIN, 0};
+      int r = poll(&p, 1, quiet_ms);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      char buf[8192];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {  // EIO: every descriptor of the slave side is closed
+        eof_ = true;
+        break;
+      }
+      b.bytes.append(buf, static_cast<std::size_t>(n));
+      b.last = Clock::now();
+      if (b.last > limit) fail("the program does not stop sending");
+    }
+    return b;
+  }
+
+  /// Sends one key's bytes and returns what the program sent in reply.
+  Burst key(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      fail("cannot write to the pseudo-terminal");
+    Burst b = drain();
+    if (dump) show(bytes, b.bytes);
+    return b;
+  }
+
+  /// With --dump, every key and the reply go to standard error, escaped.
+  static inline bool dump = false;
+  static void show(const std::string& key, const std::string& reply) {
+    std::string out;
+    for (unsigned char c : reply) {
+      if (c == 0x1b) out += "\\e";
+      else if (c < 0x20 || c == 0x7f) out += format_byte(c);
+      else out += static_cast<char>(c);
+    }
+    std::fprintf(stderr, "[key %s] %zu bytes: %s\n", key == "\r" ? "Enter" : key.c_str(),
+                 reply.size(), out.c_str());
+  }
+  static std::string format_byte(unsigned char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    return buf;
+  }
+
+  /// Waits for the program to end, reading what it still sends.
+  rusage finish() {
+    while (!eof_) drain(1000);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid_, &status, 0, &usage) != pid_) fail("wait4 failed");
+    reaped_ = true;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      fail("the program on the pseudo-terminal ended with status " + std::to_string(status));
+    return usage;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool eof_ = false;
+  bool reaped_ = false;
+  Clock::time_point started_;
+};
+
+/// CPU time the process has used so far, in seconds: the scheduler's
+/// nanosecond count where the kernel keeps it, else the clock ticks of
+/// utime + stime.
+double cpu_seconds(pid_t pid) {
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long ns = 0;
+  if (sched >> ns) return ns / 1e9;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) fail("cannot read /proc/PID/stat");
+  std::istringstream rest(text.substr(close_paren + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void expect_text(const Burst& b, const std::string& text, const std::string& where) {
+  if (b.bytes.find(text) == std::string::npos)
+    fail(where + ": the terminal did not receive \"" + text + "\"");
+}
+
+// ---------------------------------------------------------------------------
+// The table
+
+struct Row {
+  std::string figure, value, floor, ratio, goal, holds;
+};
+
+std::string format(const char* f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+
+std::string ms(double seconds) { return format("%.3f ms", seconds * 1e3); }
+std::string bytes(std::size_t n) { return std::to_string(n) + " B"; }
+std::string kib(long k) { return std::to_string(k) + " KiB"; }
+std::string ratio(double r) { return format("%.2fx", r); }
+std::string yes_no(bool holds) { return holds ? "yes" : "no"; }
+
+void print_table(const std::vector<Row>& rows) {
+  std::vector<std::string> head = {"figure", "value", "floor", "ratio", "goal", "holds"};
+  std::size_t w[6];
+  for (int i = 0; i < 6; ++i) w[i] = head[i].size();
+  auto cells = [](const Row& r) {
+    return std::vector<std::string>{r.figure, r.value, r.floor, r.ratio, r.goal, r.holds};
+  };
+  for (const Row& r : rows) {
+    auto c = cells(r);
+    for (int i = 0; i < 6; ++i) w[i] = std::max(w[i], c[i].size());
+  }
+  auto line = [&](const std::vector<std::string>& c) {
+    std::string out;
+    for (int i = 0; i < 6; ++i) {
+      std::string cell = c[i];
+      std::string pad(w[i] - cell.size(), ' ');
+      out += i == 0 ? cell + pad : (i < 4 ? pad + cell : cell + pad);  // numbers to the right
+      if (i < 5) out += "  ";
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    std::printf("%s\n", out.c_str());
+  };
+  line(head);
+  std::size_t total = 10;
+  for (std::size_t x : w) total += x;
+  std::printf("%s\n", std::string(total, '-').c_str());
+  for (const Row& r : rows) line(cells(r));
+}
+
+struct Options {
+  std::string build, bare, work, term = "xterm-256color", cat = "/bin/cat";
+  int runs = 301;
+  int frames = 21;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) fail(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--build") o.build = value();
+    else if (a == "--bare") o.bare = value();
+    else if (a == "--work") o.work = value();
+    else if (a == "--term") o.term = value();
+    else if (a == "--cat") o.cat = value();
+    else if (a == "--runs") o.runs = std::stoi(value());
+    else if (a == "--frames") o.frames = std::stoi(value());
+    else if (a == "--dump") PtyRun::dump = true;
+    else fail("unknown argument " + a);
+  }
+  if (o.build.empty() || o.bare.empty() || o.work.empty())
+    fail("usage: kest_bench --build DIR --bare PROGRAM --work DIR [--runs N] [--frames N] "
+         "[--term TERM] [--dump]");
+  if (o.runs < 1 || o.frames < 1) fail("--runs and --frames take a positive count");
+  // The programs start in other folders: their names must not depend on ours.
+  for (std::string* path : {&o.build, &o.bare, &o.work, &o.cat}) {
+    char* full = realpath(path->c_str(), nullptr);
+    if (full == nullptr) fail("cannot find " + *path);
+    *path = full;
+    std::free(full);
+  }
+  return o;
+}
+
+int bench(const Options& o) {
+  const std::string tolva = o.build + "/tolva", veltran = o.build + "/veltran";
+  const std::string set = full_origin_set();
+  std::vector<Row> rows;
+  bool all_hold = true;
+  auto goal_row = [&](Row r, bool holds) {
+    r.holds = yes_no(holds);
+    all_hold = all_hold && holds;
+    rows.push_back(r);
+  };
+
+  // tolva against cat of the same file.
+  const std::string plain = o.work + "/plain";
+  make_dir(plain);
+  write_file(plain + "/SETS.CTL", set);
+  std::fprintf(stderr, "tolva against cat, %d runs each...\n", o.runs);
+  Pair pick = alternate(
+      o.runs, [&] { return run_program({tolva, "SETS.CTL"}, plain); },
+      [&] { return run_program({o.cat, "SETS.CTL"}, plain); });
+  goal_row({"tolva, full set (25 x 35), median wall time", ms(pick.a), ms(pick.b) + " cat",
+            ratio(pick.a / pick.b), "<= 1.5x", ""},
+           pick.a / pick.b <= 1.5);
+
+  // tolva /A onto a 1 GiB echoorig.ctl against /A onto an empty one.  Each
+  // run finds its file at that size again.
+  const std::string big = o.work + "/big", empty = o.work + "/empty";
+  make_dir(big);
+  make_dir(empty);
+  write_file(big + "/SETS.CTL", set);
+  write_file(empty + "/SETS.CTL", set);
+  write_file(big + "/echoorig.ctl", "");
+  write_file(empty + "/echoorig.ctl", "");
+  const off_t gib = off_t{1} << 30;
+  auto reset = [&] {
+    if (truncate((big + "/echoorig.ctl").c_str(), gib) != 0 ||
+        truncate((empty + "/echoorig.ctl").c_str(), 0) != 0)
+      fail("cannot truncate echoorig.ctl");
+  };
+  std::fprintf(stderr, "tolva /A onto 1 GiB and onto empty, %d runs each...\n", o.runs);
+  auto append_run = [&](const std::string& dir, off_t size_before) {
+    Run r = run_program({tolva, "/A", "SETS.CTL"}, dir);
+    struct stat st{};
+    if (stat((dir + "/echoorig.ctl").c_str(), &st) != 0 || st.st_size != size_before + 25 * 66)
+      fail("tolva /A did not append 25 lines to " + dir + "/echoorig.ctl");
+    return r;
+  };
+  Pair append = alternate(
+      o.runs, [&] { return append_run(big, gib); }, [&] { return append_run(empty, 0); }, reset);
+  goal_row({"tolva /A onto 1 GiB echoorig.ctl, median wall time", ms(append.a),
+            ms(append.b) + " empty", ratio(append.a / append.b), "<= 1.2x", ""},
+           append.a / append.b <= 1.2);
+
+  // veltran on a pseudo-terminal, 80 x 24.
+  const std::string bbs = o.work + "/bbs";
+  make_dir(bbs);
+  write_file(bbs + "/KEST.CTL", "Bench BBS\r\n..\\config.bbs\r\n");
+  write_file(bbs + "/SETS.CTL", set);
+
+  std::fprintf(stderr, "veltran on a pseudo-terminal (TERM=%s)...\n", o.term.c_str());
+  PtyRun v({veltran}, bbs, o.term);
+  Burst main_menu = v.drain();
+  if (PtyRun::dump) PtyRun::show("(start)", main_menu.bytes);
+  expect_text(main_menu, "VELTRAN 1.21 (QBBS)", "main menu");
+  expect_text(main_menu, "uit VELTRAN", "main menu");
+
+  // Two seconds of waiting for a key.
+  double cpu_before = cpu_seconds(v.pid());
+  Clock::time_point wait_start = Clock::now();
+  std::size_t idle_bytes = 0;
+  while (seconds_between(wait_start, Clock::now()) < 2.0) idle_bytes += v.drain(100).bytes.size();
+  double idle_cpu = cpu_seconds(v.pid()) - cpu_before;
+
+  // A resize makes the whole screen go out again: the cost of a full repaint.
+  kill(v.pid(), SIGWINCH);
+  Burst main_menu_full = v.drain();
+  expect_text(main_menu_full, "VELTRAN 1.21 (QBBS)", "main menu repaint");
+
+  // The file name field of the existing file screen: one character at a time.
+  Burst existing = v.key("E");
+  expect_text(existing, "Get an existing file", "existing file screen");
+  kill(v.pid(), SIGWINCH);
+  Burst existing_full = v.drain();
+  std::size_t char_max = 0, char_total = 0;
+  const std::string name = "SETS.CTL";
+  for (char c : name) {
+    std::size_t n = v.key(std::string(1, c)).bytes.size();
+    if (n == 0) fail("typing into the file name field sent nothing");
+    char_max = std::max(char_max, n);
+    char_total += n;
+  }
+  Burst echo_menu = v.key("\r");
+  expect_text(echo_menu, "Total echos", "echo menu");
+
+  // Echo menu to echo screen: E opens the echo chooser, A its first echo.
+  Burst chooser = v.key("E");
+  expect_text(chooser, "Edit an existing Echo", "echo chooser");
+  Burst echo_screen = v.key("A");
+  expect_text(echo_screen, "Echo Options", "echo screen");
+  kill(v.pid(), SIGWINCH);
+  Burst echo_screen_full = v.drain();
+  expect_text(echo_screen_full, "Echo Options", "echo screen repaint");
+
+  // Back to the main menu through the save dialog, without saving.
+  v.key("Q");
+  v.key("Q");
+  expect_text(v.key("Q"), "File name to use for save is", "save dialog");
+  Burst main_menu_again = v.key("D");
+  expect_text(main_menu_again, "VELTRAN 1.21 (QBBS)", "main menu after the save dialog");
+  v.key("Q");
+  rusage veltran_usage = v.finish();
+
+  std::size_t n_char = name.size();
+  goal_row({"veltran: one character typed into a field (most of " + std::to_string(n_char) + ")",
+            bytes(char_max), bytes(existing_full.bytes.size()) + " repaint",
+            ratio(double(char_max) / existing_full.bytes.size()), "<= 32 B", ""},
+           char_max <= 32);
+  (void)char_total;
+  rows.push_back({"veltran: main menu, first frame from start", bytes(main_menu.bytes.size()),
+                  bytes(main_menu_full.bytes.size()) + " repaint",
+                  ratio(double(main_menu.bytes.size()) / main_menu_full.bytes.size()), "report",
+                  "-"});
+  rows.push_back({"veltran: main menu, drawn after the save dialog",
+                  bytes(main_menu_again.bytes.size()),
+                  bytes(main_menu_full.bytes.size()) + " repaint",
+                  ratio(double(main_menu_again.bytes.size()) / main_menu_full.bytes.size()),
+                  "report", "-"});
+  std::size_t switch_bytes = chooser.bytes.size() + echo_screen.bytes.size();
+  rows.push_back({"veltran: echo menu to echo screen (E, then A)", bytes(switch_bytes),
+                  bytes(echo_screen_full.bytes.size()) + " repaint",
+                  ratio(double(switch_bytes) / echo_screen_full.bytes.size()), "report", "-"});
+  goal_row({"veltran: CPU time in 2 s of waiting for a key", ms(idle_cpu), "0 ms", "-", "< 20 ms",
+            ""},
+           idle_cpu < 0.020);
+  goal_row({"veltran: bytes sent in 2 s of waiting for a key", bytes(idle_bytes), "0 B", "-",
+            "0 B", ""},
+           idle_bytes == 0);
+
+  // Start to first complete frame, against a bare curses program.
+  std::fprintf(stderr, "start-up against a bare curses program, %d runs each...\n", o.frames);
+  std::vector<double> frame, bare;
+  long bare_rss = 0;
+  for (int i = 0; i < o.frames + 2; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      if ((i % 2 == 0) == (k == 0)) {
+        PtyRun r({veltran}, bbs, o.term);
+        Burst first = r.drain();
+        expect_text(first, "uit VELTRAN", "main menu");
+        if (i >= 2) frame.push_back(seconds_between(r.started(), first.last));
+        r.key("Q");
+        r.finish();
+      } else {
+        PtyRun r({o.bare}, bbs, o.term);
+        Burst all = r.drain();
+        rusage u = r.finish();
+        bare_rss = std::max(bare_rss, u.ru_maxrss);
+        if (i >= 2) bare.push_back(seconds_between(r.started(), all.last));
+      }
+    }
+  }
+  double frame_s = median(frame), bare_s = median(bare);
+  rows.push_back({"veltran: start to first complete frame, median", ms(frame_s),
+                  ms(bare_s) + " bare curses", ratio(frame_s / bare_s), "report", "-"});
+
+  rows.push_back({"tolva: peak memory (maxrss)", kib(pick.a_rss), kib(pick.b_rss) + " cat",
+                  ratio(double(pick.a_rss) / pick.b_rss), "report", "-"});
+  rows.push_back({"veltran: peak memory (maxrss), whole session", kib(veltran_usage.ru_maxrss),
+                  kib(bare_rss) + " bare curses",
+                  ratio(double(veltran_usage.ru_maxrss) / bare_rss), "report", "-"});
+
+  std::printf("\n");
+  print_table(rows);
+  std::printf("\nterminal %s, 80 x 24; %d timed runs per program; work folder on %s\n",
+              o.term.c_str(), o.runs, o.work.c_str());
+  std::printf("%s\n", all_hold ? "Every goal holds." : "A goal does not hold.");
+  return all_hold ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return bench(parse(argc, argv));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kest_bench: %s\n", e.what());
+    return 1;
+  }
+}
