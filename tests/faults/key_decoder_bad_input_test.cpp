@@ -37,6 +37,10 @@ TEST(KeyDecoderBadInput, KeysDoNotDependOnHowTheInputIsCut) {
       "\x1b[" + repeated("1;", 35) + "5~",                     // 70 parameter bytes
       "\x1b" "O" + std::string(70, '1') + "P",                 // a long SS3 sequence
       "\x1b[" + std::string(100, '9') + "A" "after",
+      // Long runs of intermediate bytes broken off by a parameter byte, then
+      // keys typed after them (found by fuzz_key_decoder).
+      "\x1b[" + std::string(70, '!') + "0+",
+      "\x1b[:1+++$++/" + std::string(60, '!') + "0+",
   };
   for (const std::string& input : inputs) {
     SCOPED_TRACE(::testing::PrintToString(input));
