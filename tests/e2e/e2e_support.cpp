@@ -1,0 +1,80 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/support/test_support.h"
+
+const std::vector<std::string>& test_area_names() {
+  static const std::vector<std::string> names = {
+      "Netmail",       "Local Chat",    "Sysop Corner",   "File Requests",
+      "FidoNews",      "C Programming", "Amiga Echo",     "Ham Radio",
+      "DOS Utilities", "Games (Doors)", "Modems & BBSes", "Pascal Coding"};
+  return names;
+}
+
+void make_bbs(const std::string& folder, const std::string& bbs_name,
+              const std::string& config_file_name) {
+  write_file(folder + "/KEST.CTL", bbs_name + "\r\n" + config_file_name + "\r\n");
+  write_file(folder + "/config.bbs", config_bbs(test_area_names()));
+}
+
+std::string origin_line(const std::string& text) {
+  std::string line = text.substr(0, 60);
+  line.resize(60, ' ');
+  return line;
+}
+
+std::string origin_set_bytes(const std::vector<EchoEntry>& echoes) {
+  auto number_line = [](int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d\r\n", n);
+    return std::string(text);
+  };
+  std::string bytes = number_line(static_cast<int>(echoes.size()));
+  for (const EchoEntry& e : echoes) {
+    bytes += number_line(e.area_number);
+    bytes += number_line(static_cast<int>(e.lines.size()));
+    for (const std::string& l : e.lines) bytes += origin_line(l) + "\r\n";
+  }
+  return bytes;
+}
+
+TerminalRunOptions veltran_in(const std::string& folder, const std::string& term, int rows) {
+  TerminalRunOptions o;
+  o.program = VELTRAN_PROGRAM;
+  o.directory = folder;
+  o.term = term;
+  o.rows = rows;
+  return o;
+}
+
+TerminalRunOptions tolva_in(const std::string& folder, std::vector<std::string> arguments,
+                            const std::string& term) {
+  TerminalRunOptions o;
+  o.program = TOLVA_PROGRAM;
+  o.arguments = std::move(arguments);
+  o.directory = folder;
+  o.term = term;
+  return o;
+}
+
+void expect_colours(const TerminalRun& run, int row, int column, int length, int fg, int bg,
+                    bool blink) {
+  for (int c = column; c < column + length; ++c) {
+    TerminalCell cell = run.cell(row, c);
+    EXPECT_EQ(cell.pc_foreground(), fg) << "row " << row << " column " << c;
+    EXPECT_EQ(cell.pc_background(), bg) << "row " << row << " column " << c;
+    EXPECT_EQ(cell.blink, blink) << "row " << row << " column " << c;
+  }
+}
+
+void expect_row(const TerminalRun& run, int row, const std::string& text) {
+  std::string want = text;
+  // Pad with blanks in display columns: every glyph here takes one.
+  int glyphs = 0;
+  for (unsigned char ch : text) glyphs += (ch & 0xC0) != 0x80;
+  want.append(static_cast<std::size_t>(run.columns() - glyphs), ' ');
+  EXPECT_EQ(run.row_text(row), want) << "row " << row;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What the end-to-end tests share: a demo-like BBS folder, origin set files
+// written byte for byte, and checks of colours on the emulated screen.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+/// The twelve message areas of the test BBS; area 12 is "Pascal Coding".
+const std::vector<std::string>& test_area_names();
+
+/// Writes KEST.CTL (its two lines, CR LF after each) and a config.bbs of
+/// test_area_names() into `folder`.
+void make_bbs(const std::string& folder, const std::string& bbs_name = "New",
+              const std::string& config_file_name = "New");
+
+/// An origin line as stored: cut or filled with blanks to 60 characters.
+std::string origin_line(const std::string& text);
+
+struct EchoEntry {
+  int area_number;
+  std::vector<std::string> lines;  ///< texts, filled to 60 when written
+};
+/// The bytes the editor writes for a set (number lines right-justified in
+/// three columns, origin lines of 60 characters, CR LF).
+std::string origin_set_bytes(const std::vector<EchoEntry>& echoes);
+
+/// A run of the editor or the picker in `folder` at the given size and TERM.
+TerminalRunOptions veltran_in(const std::string& folder, const std::string& term = "xterm-256color",
+                              int rows = 24);
+TerminalRunOptions tolva_in(const std::string& folder, std::vector<std::string> arguments,
+                            const std::string& term = "xterm-256color");
+
+/// Expects `length` cells from (row, column) to show PC colours fg on bg,
+/// with blink as given.
+void expect_colours(const TerminalRun& run, int row, int column, int length, int fg, int bg,
+                    bool blink = false);
+
+/// Expects the row to hold exactly `text` (UTF-8) from column 1, blanks after.
+void expect_row(const TerminalRun& run, int row, const std::string& text);
