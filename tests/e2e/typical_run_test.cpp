@@ -36,31 +36,34 @@ TEST_P(TypicalRun, BuildsASetThatThePickerUses) {
     expect_row(run, 13, "");
 
     run.press("E");
-    ASSERT_TRUE(run.wait_for_text("Type in your BBS name", 7));
+    ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), 9));
     expect_colours(run, 8, 1, 60, 14, 1);  // the input bar
     run.type("The Byte Barn");
     run.press("Enter");
-    ASSERT_TRUE(run.wait_for_text("You entered - The Byte Barn", 1));
+    ASSERT_TRUE(run.wait_for_text("Is this ok? Press (Y)es, (N)o or (A)bort.", 3));
+    expect_row(run, 1, "You entered - The Byte Barn");
     expect_colours(run, 1, 1, 14, 11, 0);
     expect_colours(run, 1, 15, 13, 14, 1);
     run.press("Y");  // the config file name is still New: on to the path
 
-    ASSERT_TRUE(run.wait_for_text("This is for the path to your config.bbs.", 1));
+    ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), 7));
     run.type(".");
     run.press("Enter");
-    ASSERT_TRUE(run.wait_for_text("You entered - .", 1));
+    ASSERT_TRUE(run.wait_for_text("Is this ok? Press (Y)es, (N)o or (A)bort.", 3));
+    expect_row(run, 1, "You entered - . ");
     run.press("Y");
 
     // The full menu now.
-    ASSERT_TRUE(run.wait_for_text("(C)hange BBS name", 9));
+    ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
     expect_row(run, 13, std::string(34, ' ') + "(N)ew File");
     run.press("N");
-    ASSERT_TRUE(run.wait_for_text("New file", 1));
+    ASSERT_TRUE(run.wait_for_text("------------", 4));
     expect_colours(run, 1, 1, 80, 15, 1);
     run.type("sets.ctl");
     run.press("Enter");
 
-    ASSERT_TRUE(run.wait_for_text(" Total echos -  0 ", 1));
+    ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+    expect_row(run, 1, " Total echos -  0 ");
     run.press("A");
     ASSERT_TRUE(run.wait_for_text("Echo Area Number : ", 3));
     run.type("12");
@@ -85,17 +88,19 @@ TEST_P(TypicalRun, BuildsASetThatThePickerUses) {
     ASSERT_TRUE(run.wait_for_text("Any more to add to this echo? Press (Y) or (N)o.", 8));
     run.press("N");
 
-    ASSERT_TRUE(run.wait_for_text(" Total echos -  1 ", 1));
+    ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+    expect_row(run, 1, " Total echos -  1 ");
     run.press("Q");
-    ASSERT_TRUE(run.wait_for_text("File name to use for save is SETS.CTL", 1));
+    ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
+    expect_row(run, 1, "File name to use for save is SETS.CTL");
     run.press("Y");
-    ASSERT_TRUE(run.wait_for_text("(C)hange BBS name", 9));
+    ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
     run.press("Q");
 
     ASSERT_TRUE(run.wait_for_exit());
     EXPECT_EQ(run.exit_code(), 0);
     expect_row(run, 1, "Thank you for using KEST");
-    for (int r = 2; r <= 23; ++r) expect_row(run, r, "");
+    for (int r = 2; r <= run.rows(); ++r) expect_row(run, r, "");
     EXPECT_TRUE(same_modes(run.modes(), run.initial_modes()))
         << describe_modes(run.modes()) << "\nwanted " << describe_modes(run.initial_modes());
   }
