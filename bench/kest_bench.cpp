@@ -1,12 +1,13 @@
 // Measures what a run of tolva and a keystroke in veltran cost, each beside
 // its floor (what the same work costs at the least), and prints one table.
 //
-//   kest_bench --build DIR --bare PROGRAM --work DIR [--runs N] [--frames N] [--term TERM]
-//              [--dump]
+//   kest_bench --build DIR --bare PROGRAM --work DIR [--memory DIR] [--runs N] [--frames N]
+//              [--term TERM] [--dump]
 //
 // DIR/tolva and DIR/veltran are measured; PROGRAM is the bare curses program
 // (bench/bare_curses.cpp).  The work folder must hold config.bbs with area
-// records for areas 1 to 25; everything else is written here.  Exit status:
+// records for areas 1 to 25; everything else is written here.  The memory
+// folder (tmpfs; the work folder when not given) takes the timed batch runs.  Exit status:
 // 0 when every goal holds, 2 when one does not, 1 when a measurement failed.
 
 #include <fcntl.h>
@@ -340,7 +341,7 @@ void print_table(const std::vector<Row>& rows) {
 }
 
 struct Options {
-  std::string build, bare, work, term = "xterm-256color", cat = "/bin/cat";
+  std::string build, bare, work, memory, term = "xterm-256color", cat = "/bin/cat";
   int runs = 301;
   int frames = 21;
 };
@@ -356,6 +357,7 @@ Options parse(int argc, char** argv) {
     if (a == "--build") o.build = value();
     else if (a == "--bare") o.bare = value();
     else if (a == "--work") o.work = value();
+    else if (a == "--memory") o.memory = value();
     else if (a == "--term") o.term = value();
     else if (a == "--cat") o.cat = value();
     else if (a == "--runs") o.runs = std::stoi(value());
@@ -364,11 +366,13 @@ Options parse(int argc, char** argv) {
     else fail("unknown argument " + a);
   }
   if (o.build.empty() || o.bare.empty() || o.work.empty())
-    fail("usage: kest_bench --build DIR --bare PROGRAM --work DIR [--runs N] [--frames N] "
+    fail("usage: kest_bench --build DIR --bare PROGRAM --work DIR [--memory DIR] [--runs N] "
+         "[--frames N] "
          "[--term TERM] [--dump]");
   if (o.runs < 1 || o.frames < 1) fail("--runs and --frames take a positive count");
+  if (o.memory.empty()) o.memory = o.work;
   // The programs start in other folders: their names must not depend on ours.
-  for (std::string* path : {&o.build, &o.bare, &o.work, &o.cat}) {
+  for (std::string* path : {&o.build, &o.bare, &o.work, &o.memory, &o.cat}) {
     char* full = realpath(path->c_str(), nullptr);
     if (full == nullptr) fail("cannot find " + *path);
     *path = full;
@@ -388,21 +392,32 @@ int bench(const Options& o) {
     rows.push_back(r);
   };
 
-  // tolva against cat of the same file.
-  const std::string plain = o.work + "/plain";
-  make_dir(plain);
-  write_file(plain + "/SETS.CTL", set);
-  std::fprintf(stderr, "tolva against cat, %d runs each...\n", o.runs);
-  Pair pick = alternate(
-      o.runs, [&] { return run_program({tolva, "SETS.CTL"}, plain); },
-      [&] { return run_program({o.cat, "SETS.CTL"}, plain); });
+  // tolva against cat of the same file: in the memory folder, where the
+  // flushes to disk that replacing echoorig.ctl makes cost next to nothing,
+  // so that the ratio is the program's own; then in the work folder on disk,
+  // where those flushes are part of what a run costs.
+  auto against_cat = [&](const std::string& where) {
+    const std::string plain = where + "/plain";
+    make_dir(plain);
+    write_file(plain + "/SETS.CTL", set);
+    std::fprintf(stderr, "tolva against cat in %s, %d runs each...\n", where.c_str(), o.runs);
+    return alternate(
+        o.runs, [&] { return run_program({tolva, "SETS.CTL"}, plain); },
+        [&] { return run_program({o.cat, "SETS.CTL"}, plain); });
+  };
+  Pair pick = against_cat(o.memory);
   goal_row({"tolva, full set (25 x 35), median wall time", ms(pick.a), ms(pick.b) + " cat",
             ratio(pick.a / pick.b), "<= 1.5x", ""},
            pick.a / pick.b <= 1.5);
+  if (o.memory != o.work) {
+    Pair on_disk = against_cat(o.work);
+    rows.push_back({"tolva, full set, on disk (flushes echoorig.ctl)", ms(on_disk.a),
+                    ms(on_disk.b) + " cat", ratio(on_disk.a / on_disk.b), "report", "-"});
+  }
 
   // tolva /A onto a 1 GiB echoorig.ctl against /A onto an empty one.  Each
   // run finds its file at that size again.
-  const std::string big = o.work + "/big", empty = o.work + "/empty";
+  const std::string big = o.memory + "/big", empty = o.memory + "/empty";
   make_dir(big);
   make_dir(empty);
   write_file(big + "/SETS.CTL", set);
@@ -459,13 +474,12 @@ int bench(const Options& o) {
   expect_text(existing, "Get an existing file", "existing file screen");
   kill(v.pid(), SIGWINCH);
   Burst existing_full = v.drain();
-  std::size_t char_max = 0, char_total = 0;
+  std::size_t char_max = 0;
   const std::string name = "SETS.CTL";
   for (char c : name) {
     std::size_t n = v.key(std::string(1, c)).bytes.size();
     if (n == 0) fail("typing into the file name field sent nothing");
     char_max = std::max(char_max, n);
-    char_total += n;
   }
   Burst echo_menu = v.key("\r");
   expect_text(echo_menu, "Total echos", "echo menu");
@@ -473,6 +487,9 @@ int bench(const Options& o) {
   // Echo menu to echo screen: E opens the echo chooser, A its first echo.
   Burst chooser = v.key("E");
   expect_text(chooser, "Edit an existing Echo", "echo chooser");
+  kill(v.pid(), SIGWINCH);
+  Burst chooser_full = v.drain();
+  expect_text(chooser_full, "Edit an existing Echo", "echo chooser repaint");
   Burst echo_screen = v.key("A");
   expect_text(echo_screen, "Echo Options", "echo screen");
   kill(v.pid(), SIGWINCH);
@@ -493,7 +510,6 @@ int bench(const Options& o) {
             bytes(char_max), bytes(existing_full.bytes.size()) + " repaint",
             ratio(double(char_max) / existing_full.bytes.size()), "<= 32 B", ""},
            char_max <= 32);
-  (void)char_total;
   rows.push_back({"veltran: main menu, first frame from start", bytes(main_menu.bytes.size()),
                   bytes(main_menu_full.bytes.size()) + " repaint",
                   ratio(double(main_menu.bytes.size()) / main_menu_full.bytes.size()), "report",
@@ -503,10 +519,13 @@ int bench(const Options& o) {
                   bytes(main_menu_full.bytes.size()) + " repaint",
                   ratio(double(main_menu_again.bytes.size()) / main_menu_full.bytes.size()),
                   "report", "-"});
+  // Two screens are drawn on the way (the chooser, then the echo screen):
+  // the floor is a full repaint of each.
   std::size_t switch_bytes = chooser.bytes.size() + echo_screen.bytes.size();
+  std::size_t switch_full = chooser_full.bytes.size() + echo_screen_full.bytes.size();
   rows.push_back({"veltran: echo menu to echo screen (E, then A)", bytes(switch_bytes),
-                  bytes(echo_screen_full.bytes.size()) + " repaint",
-                  ratio(double(switch_bytes) / echo_screen_full.bytes.size()), "report", "-"});
+                  bytes(switch_full) + " 2 repaints", ratio(double(switch_bytes) / switch_full),
+                  "report", "-"});
   goal_row({"veltran: CPU time in 2 s of waiting for a key", ms(idle_cpu), "0 ms", "-", "< 20 ms",
             ""},
            idle_cpu < 0.020);
@@ -548,8 +567,9 @@ int bench(const Options& o) {
 
   std::printf("\n");
   print_table(rows);
-  std::printf("\nterminal %s, 80 x 24; %d timed runs per program; work folder on %s\n",
-              o.term.c_str(), o.runs, o.work.c_str());
+  std::printf("\nterminal %s, 80 x 24; %d timed runs per program; batch runs in %s%s\n",
+              o.term.c_str(), o.runs, o.memory.c_str(),
+              o.memory == o.work ? "" : (", on disk in " + o.work).c_str());
   std::printf("%s\n", all_hold ? "Every goal holds." : "A goal does not hold.");
   return all_hold ? 0 : 2;
 }
