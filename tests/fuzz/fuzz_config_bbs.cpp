@@ -25,6 +25,8 @@
 
 namespace {
 
+std::string file_name;  ///< the file under test, in a folder of its own
+
 constexpr std::size_t first_record = 1911;
 constexpr std::size_t record_length = 39;
 const std::string untouched(area_name_length, '~');
@@ -46,7 +48,7 @@ std::string model_name(std::string_view file, int area_number, const std::string
 
 std::string read_back() {
   std::string bytes;
-  int fd = open("config.bbs", O_RDONLY);
+  int fd = open(file_name.c_str(), O_RDONLY);
   FUZZ_CHECK(fd >= 0);
   char buffer[4096];
   for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/kest-fuzz-XXXXXX";
   FUZZ_CHECK(mkdtemp(dir.data()) != nullptr);
-  FUZZ_CHECK(chdir(dir.c_str()) == 0);
+  file_name = dir + "/config.bbs";  // absolute, so the fuzzer's own paths stay as given
   return 0;
 }
 
@@ -84,16 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & 1) file.assign(first_record, 'F');
     file.append(reinterpret_cast<const char*>(data) + used, size - used);
   }
-  unlink("config.bbs");
+  unlink(file_name.c_str());
   if (!missing) {
-    int fd = open("config.bbs", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     FUZZ_CHECK(fd >= 0);
     FUZZ_CHECK(write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()));
     close(fd);
   }
 
   static auto e = std::make_unique<Editor>();
-  e->config_file_name = "config.bbs";
+  e->config_file_name = file_name;
   for (std::string& name : e->area_names) name = untouched;
   const std::string expected = model_name(file, area_number, untouched);
 

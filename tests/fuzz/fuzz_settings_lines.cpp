@@ -22,6 +22,8 @@
 
 namespace {
 
+std::string file_name;  ///< the file under test, in a folder of its own
+
 std::optional<std::vector<std::string>> model_lines(std::string_view bytes, int count,
                                                     std::size_t keep) {
   std::size_t end = bytes.find('\x1a');
@@ -47,7 +49,7 @@ std::optional<std::vector<std::string>> model_lines(std::string_view bytes, int 
 }
 
 void write_whole(std::string_view bytes) {
-  int fd = open("kest.ctl", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int fd = open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
   close(fd);
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/kest-fuzz-XXXXXX";
   FUZZ_CHECK(mkdtemp(dir.data()) != nullptr);
-  FUZZ_CHECK(chdir(dir.c_str()) == 0);
+  file_name = dir + "/kest.ctl";  // absolute, so the fuzzer's own paths stay as given
   return 0;
 }
 
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto expected = model_lines(file, count, keep);
   try {
-    std::vector<std::string> lines = read_text_lines("kest.ctl", count, keep);
+    std::vector<std::string> lines = read_text_lines(file_name, count, keep);
     FUZZ_CHECK(expected.has_value());
     FUZZ_CHECK(lines == *expected);
   } catch (const Failure& f) {
