@@ -70,11 +70,12 @@ void expect_colours(const TerminalRun& run, int row, int column, int length, int
   }
 }
 
-void expect_row(const TerminalRun& run, int row, const std::string& text) {
+void expect_row(TerminalRun& run, int row, const std::string& text) {
   std::string want = text;
   // Pad with blanks in display columns: every glyph here takes one.
   int glyphs = 0;
   for (unsigned char ch : text) glyphs += (ch & 0xC0) != 0x80;
   want.append(static_cast<std::size_t>(run.columns() - glyphs), ' ');
+  run.wait_until([&] { return run.row_text(row) == want; });
   EXPECT_EQ(run.row_text(row), want) << "row " << row;
 }

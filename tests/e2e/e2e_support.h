@@ -38,5 +38,8 @@ TerminalRunOptions tolva_in(const std::string& folder, std::vector<std::string> 
 void expect_colours(const TerminalRun& run, int row, int column, int length, int fg, int bg,
                     bool blink = false);
 
-/// Expects the row to hold exactly `text` (UTF-8) from column 1, blanks after.
-void expect_row(const TerminalRun& run, int row, const std::string& text);
+/// Expects the row to hold exactly `text` (UTF-8) from column 1, blanks
+/// after, waiting for it first: curses may redraw a screen in any order (it
+/// scrolls rows into place and fixes the rest), so no single text marks a
+/// finished screen.
+void expect_row(TerminalRun& run, int row, const std::string& text);

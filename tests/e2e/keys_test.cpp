@@ -1,0 +1,127 @@
+// Keys as real terminals send them, from their terminfo entries: the
+// editor's menus and fields ignore what they do not offer, Backspace (127)
+// erases, and PgUp / PgDn page the echo chooser.
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+/// Keys that no menu and no field acts on.
+const std::vector<std::string> ignored_keys = {
+    "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End", "Ins", "Del", "ShiftTab",
+    "F1", "F2",   "F3",   "F4",    "F5",   "F6",   "F7",   "F8",  "F9",  "F10"};
+
+class TerminalKeys : public testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalKeys, MenusAndFieldsIgnoreWhatTheyDoNotOffer) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(veltran_in(bbs.path, GetParam()));
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+
+  // At the main menu: none of these keys leaves it, nor do Alt+N and Alt+Q,
+  // which are other keys than N and Q.
+  for (const std::string& k : ignored_keys) run.press(k);
+  run.press("Alt+N");
+  run.press("Alt+Q");
+  run.press("N");  // the first key the menu acts on
+  ASSERT_TRUE(run.wait_for_text("------------", 4));
+  expect_row(run, 1, "New file");
+
+  // In the file name field: every ignored key, Tab and the asterisk leave
+  // the text as it is; Backspace takes back the last character.
+  run.type("A");
+  for (const std::string& k : ignored_keys) run.press(k);
+  run.press("Tab");
+  run.type("*");
+  run.type("B");
+  run.press("Backspace");
+  run.type("c");
+  ASSERT_TRUE(run.wait_until([&] { return run.text_at(3, 13, 2) == "Ac"; }));
+  EXPECT_EQ(run.text_at(3, 1, 24), "File name - Ac          ");
+  expect_colours(run, 3, 13, 2, 14, 1);
+  run.press("Enter");
+
+  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
+  expect_row(run, 1, "File name to use for save is AC");
+  run.press("D");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_FALSE(file_exists(bbs.path + "/AC"));
+}
+
+TEST_P(TerminalKeys, PageKeysPageTheEchoChooser) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  std::vector<EchoEntry> echoes;
+  for (int area = 1; area <= 12; ++area)
+    echoes.push_back({area, {"line of " + std::to_string(area)}});
+  write_file(bbs.path + "/SETS.CTL", origin_set_bytes(echoes));
+
+  TerminalRun run(veltran_in(bbs.path, GetParam()));
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  run.press("E");
+  ASSERT_TRUE(run.wait_for_text("------------", 4));
+  run.type("sets.ctl");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  expect_row(run, 1, " Total echos -  12 ");
+  run.press("E");
+
+  const std::string prompt = "or (Q)uit back to last menu.";
+  ASSERT_TRUE(run.wait_for_text(prompt, 15));
+  expect_row(run, 3, "(A) - Netmail         ");
+  expect_row(run, 12, "(J) - Games (Doors)   ");
+  expect_row(run, 14, "Press (A-J) to pick echo to edit, (Pg Up) or (Pg Dn) to move");
+
+  run.press("PgUp");  // nothing before the first page
+  run.press("PgDn");
+  ASSERT_TRUE(run.wait_for_text(prompt, 7));
+  expect_row(run, 3, "(A) - Modems & BBSes  ");
+  expect_row(run, 4, "(B) - Pascal Coding   ");
+  expect_row(run, 6, "Press (A-B) to pick echo to edit, (Pg Up) or (Pg Dn) to move");
+  for (int r = 8; r <= 23; ++r) expect_row(run, r, "");
+
+  run.press("PgDn");  // nothing after the last page
+  run.press("C");     // no third entry on this page
+  run.press("PgUp");
+  ASSERT_TRUE(run.wait_for_text(prompt, 15));
+  expect_row(run, 3, "(A) - Netmail         ");
+
+  // Function keys and arrows pick nothing; C picks the third echo.
+  for (const std::string& k : ignored_keys)
+    if (k != "PgUp" && k != "PgDn") run.press(k);
+  run.press("c");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit back to last menu", 14));
+  expect_row(run, 1, "Echo area # 3. Name of Area is Sysop Corner.");
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text(prompt, 15));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
+  run.press("D");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), origin_set_bytes(echoes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,
+                         testing::Values("xterm-256color", "linux", "screen"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
