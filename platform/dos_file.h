@@ -34,9 +34,10 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   /// The next byte, or -1 at the physical end of the file; read_error on failure.
-  int get();
+  int get() { return position_ < length_ ? buffer_[position_++] : refill(); }
 
  private:
+  int refill();  ///< reads the next buffer full; -1 at the end
   int fd_ = -1;
   unsigned char buffer_[65536];
   std::size_t length_ = 0, position_ = 0;

@@ -140,6 +140,19 @@ std::string csi_key(std::string_view params, char final) {
   return lettered_key(final, m);
 }
 
+/// A sequence grown too long to keep, from byte `i` on: its printable bytes
+/// are dropped up to and including a final byte.  Bytes that come in pieces
+/// are dropped the same way (KeyDecoder::skipping), so a key never depends
+/// on how the terminal's output was cut.
+Step drop_overlong(std::string_view s, std::size_t i) {
+  for (; i < s.size(); ++i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b > 0x7E) return {i, {}};
+    if (b >= 0x40) return {i + 1, {}};
+  }
+  return {s.size(), {}, true};
+}
+
 /// ESC [ ... ; `s` starts with ESC [.
 Step parse_csi(std::string_view s, bool flushing) {
   if (s.size() == 2) return flushing ? Step{2, extended(26)} : Step{0, {}};  // Alt-[
@@ -158,14 +171,8 @@ Step parse_csi(std::string_view s, bool flushing) {
     if (s[i] == '$' && i == intermediates && digits_only && !params.empty()) break;
     ++i;
   }
-  if (i == s.size()) {
-    if (flushing) return {s.size(), {}};
-    if (s.size() > longest_kept_sequence) return {s.size(), {}, true};
-    return {0, {}};
-  }
-  // A sequence too long to have been kept is dropped however it arrived, so
-  // that a key never depends on how the terminal's bytes were cut.
-  if (i + 1 > longest_kept_sequence) return {i + 1, {}};
+  if (i > longest_kept_sequence) return drop_overlong(s, i);
+  if (i == s.size()) return {flushing ? s.size() : 0, {}};
   char final = s[i];
   bool rxvt_shift = final == '$';
   if (!rxvt_shift && (final < 0x40 || final > 0x7E)) return {i, {}};  // broken off: drop what came
@@ -178,12 +185,8 @@ Step parse_ss3(std::string_view s, bool flushing) {
   if (s.size() == 2) return flushing ? Step{2, extended(24)} : Step{0, {}};  // Alt-O
   std::size_t i = 2;
   while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
-  if (i == s.size()) {
-    if (flushing) return {s.size(), {}};
-    if (s.size() > longest_kept_sequence) return {s.size(), {}, true};
-    return {0, {}};
-  }
-  if (i + 1 > longest_kept_sequence) return {i + 1, {}};
+  if (i > longest_kept_sequence) return drop_overlong(s, i);
+  if (i == s.size()) return {flushing ? s.size() : 0, {}};
   char final = s[i];
   if (final < 0x40 || final > 0x7E) return {i, {}};
   std::vector<int> n = numbers_of(s.substr(2, i - 2));

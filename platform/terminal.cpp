@@ -396,6 +396,7 @@ Terminal* terminal_open() {
   set_key_modes();
   if (has_colors()) {
     start_color();
+    use_default_colors();  // pair 0 is the terminal's own: resetting to it costs least
     t->bright_colours = COLORS >= 16;
   }
   stay_on_normal_screen();

@@ -1,9 +1,10 @@
 #include "shared/origin_set.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "platform/dos_file.h"
 
@@ -44,38 +45,66 @@ constexpr int ctrl_z = 0x1A;
 class TextReader {
  public:
   explicit TextReader(dos::InputFile* file) : file_(file) {}
-  explicit TextReader(std::string_view bytes) : bytes_(bytes) {}
+  explicit TextReader(std::string_view bytes) : view_(bytes) { cut_at_ctrl_z(); }
 
   /// The next byte without taking it; -1 once the data has ended.
   int peek() {
-    if (!next_) {
-      int c = ended_ ? -1 : fetch();
-      if (c == -1 || c == ctrl_z) {
-        ended_ = true;
-        c = -1;
-      }
-      next_ = c;
-    }
-    return *next_;
+    if (position_ == view_.size() && !refill()) return -1;
+    return static_cast<unsigned char>(view_[position_]);
   }
   int get() {
     int c = peek();
-    if (c != -1) next_.reset();
+    if (c != -1) ++position_;
     return c;
   }
   bool ended() { return peek() == -1; }
 
+  /// Takes bytes up to (not including) the next CR or LF or the end of the
+  /// data, handing each run of bytes to `take`.
+  template <typename Take>
+  void take_until_line_end(Take take) {
+    while (peek() != -1) {
+      const char* begin = view_.data() + position_;
+      const char* end = view_.data() + view_.size();
+      std::size_t left = static_cast<std::size_t>(end - begin);
+      const char* cr = static_cast<const char*>(std::memchr(begin, '\r', left));
+      const char* stop = cr ? cr : end;
+      const char* lf =
+          static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(stop - begin)));
+      const char* p = lf ? lf : stop;
+      take(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+      position_ += static_cast<std::size_t>(p - begin);
+      if (p != end) return;
+    }
+  }
+
  private:
-  int fetch() {
-    if (file_) return file_->get();
-    if (position_ == bytes_.size()) return -1;
-    return static_cast<unsigned char>(bytes_[position_++]);
+  /// Brings the next part of the file into view, cut at a Ctrl-Z.
+  bool refill() {
+    if (ended_ || !file_) {
+      ended_ = true;
+      return false;
+    }
+    std::size_t n = 0;
+    for (int c; n < sizeof buffer_ && (c = file_->get()) != -1; ++n) buffer_[n] = static_cast<char>(c);
+    view_ = std::string_view(buffer_, n);
+    position_ = 0;
+    cut_at_ctrl_z();
+    if (n < sizeof buffer_) file_ = nullptr;
+    return !view_.empty() || refill();
+  }
+  void cut_at_ctrl_z() {
+    std::size_t z = view_.find(static_cast<char>(ctrl_z));
+    if (z != std::string_view::npos) {
+      view_ = view_.substr(0, z);
+      file_ = nullptr;
+    }
   }
 
   dos::InputFile* file_ = nullptr;
-  std::string_view bytes_;
+  char buffer_[16384];
+  std::string_view view_;
   std::size_t position_ = 0;
-  std::optional<int> next_;
   bool ended_ = false;
 };
 
@@ -100,10 +129,15 @@ void take_line_end(TextReader& in) {
 std::string read_line(TextReader& in, std::size_t keep, const char* what) {
   if (in.ended()) past_the_end(what);
   std::string text;
-  for (int c = in.peek(); c != -1 && c != '\r' && c != '\n'; c = in.peek()) {
-    in.get();
-    if (c != 0 && text.size() < keep) text.push_back(static_cast<char>(c));
-  }
+  in.take_until_line_end([&](std::string_view part) {
+    // NUL characters are left out; what is beyond `keep` is dropped.
+    while (!part.empty() && text.size() < keep) {
+      std::size_t nul = part.find('\0');
+      std::string_view run = part.substr(0, std::min(nul, keep - text.size()));
+      text.append(run);
+      part.remove_prefix(nul == std::string_view::npos ? part.size() : std::min(nul + 1, part.size()));
+    }
+  });
   take_line_end(in);
   return text;
 }
