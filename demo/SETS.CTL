@@ -1,4 +1,4 @@
-  4
+  5
   6
   3
 The Byte Barn BBS - C code, coffee and late nights          
@@ -17,3 +17,7 @@ The Byte Barn BBS - doors open all night
 The Byte Barn BBS - Trade Wars spoken here                  
 The Byte Barn BBS - (L)ord of the Red Dragon                
 The Byte Barn BBS - 14 nodes of pure fun                    
+ 12
+  2
+  The Byte Barn BBS * begin ... end;                        
+The Byte Barn BBS - Turbo Pascal 5.5 and proud of it        
