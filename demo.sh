@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
-# Builds both programs, starts the editor on a scratch copy of the demo BBS
-# in demo/, then runs the picker on the demo's origin set and shows what it
-# wrote.  The repository itself is left as it was.
+# Quick start: builds both programs, starts the editor in a scratch copy of
+# the demo BBS of demo/ (the repository itself stays as it is), then runs
+# the picker on the demo's origin set and shows the echoorig.ctl it wrote.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
 scripts/install-deps
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target tolva veltran make_config_bbs
+
 bbs=$(mktemp -d "${TMPDIR:-/tmp}/kest-demo.XXXXXX")
 cp demo/KEST.CTL demo/SETS.CTL "$bbs/"
 build/make_config_bbs demo/areas.txt "$bbs/config.bbs"
 cd "$bbs"
-echo "Demo BBS in $bbs"
+echo
+echo "Demo BBS in $bbs: KEST.CTL (first run), config.bbs with the areas of"
+echo "demo/areas.txt, and the origin set SETS.CTL with five echoes."
+
 if [ -t 0 ] && [ -t 1 ]; then
-  echo "Starting veltran.  First run: (E)nter the BBS name, then type . as the path"
-  echo "to config.bbs; (E)xisting file SETS.CTL opens the example set."
+  cat <<'TEXT'
+
+Starting veltran (it needs a terminal of at least 80 x 24).  A first run:
+  E          enter the BBS name, type it, Enter, then Y
+  .          as the path to config.bbs (it is in the current folder), Enter, Y
+  E          open an existing file: type SETS.CTL, Enter
+  E, A       pick the first echo; V views its lines, A adds one, Q goes back
+  Q, Y       save the set on the way out; Q again quits veltran
+TEXT
   read -r -p "Press Enter to start... " _
-  "$top/build/veltran" || true
+  status=0
+  "$top/build/veltran" || status=$?
+  echo "veltran ended with exit status $status"
 else
-  echo "(no terminal: veltran skipped)"
+  echo "(no terminal here: veltran skipped)"
 fi
+
 echo
 echo "Running: tolva SETS.CTL"
-"$top/build/tolva" SETS.CTL
-echo "echoorig.ctl now holds:"
-cat -A echoorig.ctl | sed 's/\^M\$$//'
+status=0
+"$top/build/tolva" SETS.CTL || status=$?
+echo "tolva ended with exit status $status; echoorig.ctl now holds:"
+echo
+tr -d '\r' < echoorig.ctl | sed 's/^/    /'
+echo
+echo "Each line: the area number in three columns, a blank and the origin line"
+echo "chosen for that echo.  Run it again for another choice; the demo BBS stays"
+echo "in $bbs."
