@@ -24,8 +24,9 @@ Starting veltran (it needs a terminal of at least 80 x 24).  A first run:
   E          enter the BBS name, type it, Enter, then Y
   .          as the path to config.bbs (it is in the current folder), Enter, Y
   E          open an existing file: type SETS.CTL, Enter
-  E, A       pick the first echo; V views its lines, A adds one, Q goes back
-  Q, Y       save the set on the way out; Q again quits veltran
+  E, A       list the echoes and pick the first; V views its lines, A adds one
+  Q          goes back a screen; at the save dialog Y saves, D drops the set
+  Q          at the main menu quits veltran
 TEXT
   read -r -p "Press Enter to start... " _
   status=0
