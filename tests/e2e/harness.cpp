@@ -113,7 +113,10 @@ std::string key_bytes(const std::string& term, std::string_view name) {
 }
 
 TerminalRun::TerminalRun(TerminalRunOptions options)
-    : rows_(options.rows), columns_(options.columns), term_(options.term.value_or("")) {
+    : rows_(options.rows),
+      columns_(options.columns),
+      term_(options.term.value_or("")),
+      keys_from_emulator_(options.keys_from_emulator) {
   initial_modes_ = fresh_modes();
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -171,6 +174,7 @@ void TerminalRun::reply(const char* bytes, size_t length, void* self) {
   // Answers to the program's queries (cursor position, device attributes)
   // go back as a terminal would send them.
   auto* run = static_cast<TerminalRun*>(self);
+  run->replied_ += length;
   ssize_t ignored = write(run->master_, bytes, length);
   (void)ignored;
 }
@@ -205,7 +209,55 @@ void TerminalRun::send(std::string_view bytes) {
   }
 }
 
-void TerminalRun::press(std::string_view name) { send(key_bytes(term_, name)); }
+void TerminalRun::press(std::string_view name) {
+  if (keys_from_emulator_ && press_on_emulator(name)) return;
+  send(key_bytes(term_, name));
+}
+
+bool TerminalRun::press_on_emulator(std::string_view name) {
+  const std::size_t before = replied_;
+  auto sent = [&] {
+    EXPECT_GT(replied_, before) << "the emulator sent nothing for " << name;
+    return true;
+  };
+  struct Named {
+    std::string_view name;
+    VTermKey key;
+    VTermModifier modifier;
+  };
+  static const Named keys[] = {{"Up", VTERM_KEY_UP, VTERM_MOD_NONE},
+                               {"Down", VTERM_KEY_DOWN, VTERM_MOD_NONE},
+                               {"Left", VTERM_KEY_LEFT, VTERM_MOD_NONE},
+                               {"Right", VTERM_KEY_RIGHT, VTERM_MOD_NONE},
+                               {"PgUp", VTERM_KEY_PAGEUP, VTERM_MOD_NONE},
+                               {"PgDn", VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE},
+                               {"Home", VTERM_KEY_HOME, VTERM_MOD_NONE},
+                               {"End", VTERM_KEY_END, VTERM_MOD_NONE},
+                               {"Ins", VTERM_KEY_INS, VTERM_MOD_NONE},
+                               {"Del", VTERM_KEY_DEL, VTERM_MOD_NONE},
+                               {"ShiftTab", VTERM_KEY_TAB, VTERM_MOD_SHIFT},
+                               {"Tab", VTERM_KEY_TAB, VTERM_MOD_NONE},
+                               {"Enter", VTERM_KEY_ENTER, VTERM_MOD_NONE},
+                               {"Backspace", VTERM_KEY_BACKSPACE, VTERM_MOD_NONE},
+                               {"Esc", VTERM_KEY_ESCAPE, VTERM_MOD_NONE}};
+  for (const Named& k : keys) {
+    if (k.name != name) continue;
+    vterm_keyboard_key(vt_, k.key, k.modifier);  // the bytes come back through reply()
+    return sent();
+  }
+  if (name.size() >= 2 && name[0] == 'F' &&
+      name.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+    vterm_keyboard_key(
+        vt_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(std::stoi(std::string(name.substr(1))))),
+        VTERM_MOD_NONE);
+    return true;
+  }
+  if (name.size() == 5 && name.substr(0, 4) == "Alt+") {
+    vterm_keyboard_unichar(vt_, static_cast<uint32_t>(name[4]), VTERM_MOD_ALT);
+    return sent();
+  }
+  return false;
+}
 
 void TerminalRun::resize(int rows, int columns) {
   rows_ = rows;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ struct TerminalRunOptions {
   /// TERM for the program; nullopt runs it with TERM unset.
   std::optional<std::string> term = std::string("xterm-256color");
   std::string locale = "C.UTF-8";  ///< LC_ALL for the program
+  /// Named keys as the emulator's own keyboard sends them, in the modes the
+  /// program has set (normal or application cursor keys), instead of the
+  /// sequences of the terminfo entry.
+  bool keys_from_emulator = false;
   /// More environment variables (name, value) for the program.
   std::vector<std::pair<std::string, std::string>> environment;
 };
@@ -76,7 +81,8 @@ class TerminalRun {
   // --- input ---------------------------------------------------------------
   /// Writes bytes to the terminal as if typed.
   void send(std::string_view bytes);
-  /// Sends the key `name` as this run's TERM sends it (see key_bytes).
+  /// Sends the key `name` as this run's TERM sends it (see key_bytes), or as
+  /// the emulator's keyboard does with keys_from_emulator.
   void press(std::string_view name);
   /// Types text given in UTF-8, as a UTF-8 terminal sends it.
   void type(std::string_view text) { send(text); }
@@ -131,7 +137,8 @@ class TerminalRun {
   pid_t pid() const { return child_; }
 
  private:
-  bool pump(int timeout_ms);  ///< false once the program's side is closed
+  bool pump(int timeout_ms);                      ///< false once the program's side is closed
+  bool press_on_emulator(std::string_view name);  ///< false for a key it lacks
   static void reply(const char* bytes, size_t length, void* self);
 
   int master_ = -1;
@@ -141,6 +148,8 @@ class TerminalRun {
   int wait_status_ = 0;
   int rows_ = 0, columns_ = 0;
   std::string term_;
+  bool keys_from_emulator_ = false;
+  std::size_t replied_ = 0;  ///< bytes the emulator has sent on its own
   termios initial_modes_{};
   std::string output_;
   VTerm* vt_ = nullptr;

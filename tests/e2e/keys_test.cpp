@@ -14,12 +14,23 @@ const std::vector<std::string> ignored_keys = {
     "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End", "Ins", "Del", "ShiftTab",
     "F1", "F2",   "F3",   "F4",    "F5",   "F6",   "F7",   "F8",  "F9",  "F10"};
 
-class TerminalKeys : public testing::TestWithParam<const char*> {};
+struct Keyboard {
+  const char* term;
+  bool from_emulator;  ///< libvterm's keyboard in the modes the program set, not terminfo
+};
+
+class TerminalKeys : public testing::TestWithParam<Keyboard> {};
+
+TerminalRunOptions editor_with(const std::string& folder, const Keyboard& k) {
+  TerminalRunOptions o = veltran_in(folder, k.term);
+  o.keys_from_emulator = k.from_emulator;
+  return o;
+}
 
 TEST_P(TerminalKeys, MenusAndFieldsIgnoreWhatTheyDoNotOffer) {
   ScopedTempDir bbs;
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
-  TerminalRun run(veltran_in(bbs.path, GetParam()));
+  TerminalRun run(editor_with(bbs.path, GetParam()));
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
 
   // At the main menu: none of these keys leaves it, nor do Alt+N and Alt+Q,
@@ -65,7 +76,7 @@ TEST_P(TerminalKeys, PageKeysPageTheEchoChooser) {
     echoes.push_back({area, {"line of " + std::to_string(area)}});
   write_file(bbs.path + "/SETS.CTL", origin_set_bytes(echoes));
 
-  TerminalRun run(veltran_in(bbs.path, GetParam()));
+  TerminalRun run(editor_with(bbs.path, GetParam()));
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
   run.press("E");
   ASSERT_TRUE(run.wait_for_text("------------", 4));
@@ -116,12 +127,15 @@ TEST_P(TerminalKeys, PageKeysPageTheEchoChooser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,
-                         testing::Values("xterm-256color", "linux", "screen"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         testing::Values(Keyboard{"xterm-256color", false},
+                                         Keyboard{"xterm-256color", true}, Keyboard{"linux", false},
+                                         Keyboard{"screen", false}),
+                         [](const testing::TestParamInfo<Keyboard>& info) {
+                           std::string name = info.param.term;
                            for (char& c : name)
                              if (c == '-') c = '_';
-                           return name;
+                           return name +
+                                  (info.param.from_emulator ? "_emulator_keyboard" : "_terminfo");
                          });
 
 }  // namespace
