@@ -181,4 +181,47 @@ TEST(BadInput, EditorFailsOrLoadsAsTheRulesSay) {
   }
 }
 
+// KEST.CTL as other programs or a damaged disk may leave it: read by the
+// line rule, two lines or a failure, and never written back by reading.
+TEST(BadInput, SettingsFileFailsOrLoadsAsTheRulesSay) {
+  const std::string full_menu = "(C)hange BBS name", first_run_menu = "(E)nter BBS name";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string outcome;  // the failure message, or the menu line on row 9
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", converted},
+      {"one line", "Sky BBS\r\n", converted},
+      {"Ctrl-Z first", "\x1aSky BBS\r\nconfig.bbs\r\n", converted},
+      {"Ctrl-Z after line 1", "Sky BBS\r\n\x1a" "config.bbs\r\n", converted},
+      {"binary garbage without a line end", "\x89PNG\x1b[2J\x9b\xff\x01", converted},
+      {"CR-only line ends", "Sky BBS\rconfig.bbs\r", full_menu},
+      {"LF-only line ends", "Sky BBS\nconfig.bbs\n", full_menu},
+      {"second line without a line end", "New\r\nNew", first_run_menu},
+      {"NULs left out of New", "N\0e\0w\r\nNew\r\n"s, first_run_menu},
+      {"empty lines", "\r\n\r\n", full_menu},
+      {"a line of 10000 characters", std::string(10000, 'x') + "\r\nconfig.bbs\r\n", full_menu},
+      {"garbage after two lines", "New\r\nNew\r\n" + garbage(), first_run_menu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file("KEST.CTL", c.bytes);
+    RunResult r = faults::run_editor_keys("Q");
+    EXPECT_EQ(r.signal, 0);
+    if (c.outcome == converted) {
+      EXPECT_EQ(r.exit_status, exit_status(FailureKind::end_of_data));
+      EXPECT_EQ(screen_row(r, 1), c.outcome) << r.output;
+      EXPECT_EQ(screen_row(r, 3), "Aborting program!");
+    } else {
+      EXPECT_EQ(r.exit_status, 0);
+      EXPECT_EQ(screen_row(r, 1), "Thank you for using KEST");
+      RunResult menu = faults::run_editor_keys("");  // still in the main menu
+      EXPECT_NE(screen_row(menu, 9).find(c.outcome), std::string::npos) << menu.output;
+    }
+    EXPECT_EQ(read_file("KEST.CTL"), c.bytes);
+  }
+}
+
 }  // namespace

@@ -11,12 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "editor/editor.h"
 #include "platform/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
@@ -146,47 +150,69 @@ TEST_F(EditorFaults, SaveWithoutFaultReplacesTheFile) {
 }
 
 // A save killed at a random point leaves the old file or the new one, never
-// a mix or an empty file.  The child saves two different sets in turn, over
-// and over, so that the kills land inside the replacing.
+// a mix or an empty file.  The child writes two different versions in turn,
+// over and over, so that the kills land inside the replacing: an origin set
+// saved as the save dialog does it, and KEST.CTL by the settings write.
 TEST_F(EditorFaults, SaveKilledAtARandomPointLeavesOldOrNewFile) {
   const EchoTable a = faults::make_set(max_echoes, max_origin_lines, "first");
   const EchoTable b = faults::make_set(max_echoes, max_origin_lines - 1, "second");
-  const std::string a_bytes = origin_set_bytes(a), b_bytes = origin_set_bytes(b);
-  write_file("SET.CTL", users_set);
-
+  auto editor = std::make_unique<Editor>();
+  editor->config_file_name = "C:\\BBS\\config.bbs";
+  struct Case {
+    const char* file;
+    std::string old_bytes, a_bytes, b_bytes;
+    std::function<void(int)> save;  // saves version n % 2
+  };
+  const std::vector<Case> cases = {
+      {"SET.CTL", users_set, origin_set_bytes(a), origin_set_bytes(b),
+       [&](int n) { save_origin_set("SET.CTL", n % 2 ? b : a); }},
+      {"KEST.CTL", kest_ctl, faults::settings("First BBS", "C:\\BBS\\config.bbs"),
+       faults::settings(std::string(60, 'S'), "C:\\BBS\\config.bbs"),
+       [&](int n) {
+         editor->bbs_name = n % 2 ? std::string(60, 'S') : "First BBS";
+         settings_write(*editor);
+       }},
+  };
   std::mt19937 random(19880101);
   std::uniform_int_distribution<int> delay_us(0, 20000);
-  int kills = 0, old_kept = 0, saved = 0;
-  for (int i = 0; i < 150; ++i) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (int n = 0;; ++n) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    int old_kept = 0, saved = 0;
+    constexpr int kills = 150;
+    for (int i = 0; i < kills; ++i) {
+      write_file(c.file, c.old_bytes);
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
         try {
-          save_origin_set("SET.CTL", n % 2 ? b : a);
+          for (int n = 0;; ++n) c.save(n);
         } catch (const Failure&) {
           _exit(1);
         }
       }
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+      kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
+      std::string text = read_file(c.file);
+      if (text == c.old_bytes) {
+        ++old_kept;
+      } else {
+        ASSERT_TRUE(text == c.a_bytes || text == c.b_bytes)
+            << "kill " << i << " left " << text.size() << " bytes that are neither version";
+        ++saved;
+      }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself";
-    ++kills;
-    std::string text = read_file("SET.CTL");
-    if (text == users_set) {
-      ++old_kept;
-    } else {
-      ASSERT_TRUE(text == a_bytes || text == b_bytes)
-          << "kill " << i << " left " << text.size() << " bytes that are neither set";
-      ++saved;
-    }
-    write_file("SET.CTL", users_set);
+    // A kill between creating the temporary file and renaming it leaves the
+    // temporary behind (hidden, beside the file); the file itself is whole.
+    int left_over = 0;
+    for (const std::string& name : faults::folder_entries("."))
+      if (name.rfind(std::string(".") + c.file, 0) == 0) ++left_over, unlink(name.c_str());
+    std::printf("%s: %d kills during saves: %d left the old file, %d a whole new one, "
+                "%d temporary files left behind\n",
+                c.file, kills, old_kept, saved, left_over);
   }
-  std::printf("%d kills during saves: %d left the old file, %d a whole new one\n", kills,
-              old_kept, saved);
 }
 
 // ---- The settings write ------------------------------------------------------
@@ -256,6 +282,24 @@ TEST_F(EditorFaults, ReadOnlyConfigBbsGivesTheAreaNames) {
   EXPECT_EQ(read_file("config.bbs"), names);
   EXPECT_EQ(mode_of("config.bbs"), 0444u);
   EXPECT_EQ(read_file("SET.CTL"), users_set);
+}
+
+// A config file name that cannot be used ends the run when the first area
+// name is looked up; the set on disk is untouched.
+TEST_F(EditorFaults, UnusableConfigFileNameEndsInTheErrorExit) {
+  write_file("SET.CTL", users_set);
+  ASSERT_EQ(mkdir("BBSDIR", 0755), 0);
+  ASSERT_EQ(mkdir("BBSDIR/config.bbs", 0755), 0);
+  for (const char* config_file_name :
+       {"BBSDIR\\config.bbs", "NODIR\\config.bbs", "BB*\\config.bbs"}) {
+    SCOPED_TRACE(config_file_name);
+    write_file("KEST.CTL", faults::settings("Sky BBS", config_file_name));
+    RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QDQ");
+    expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+    expect_file("SET.CTL", users_set);
+    EXPECT_EQ(faults::folder_entries("BBSDIR/config.bbs"), std::vector<std::string>{});
+    EXPECT_FALSE(file_exists("NODIR"));
+  }
 }
 
 TEST_F(EditorFaults, ConfigBbsShorterThanItsFirstRecordGivesBlankNames) {

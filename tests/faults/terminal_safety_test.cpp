@@ -39,10 +39,21 @@ const std::string hostile_line =
 const std::vector<std::string> data_sequences = {"\x1b]2;", "\x1b]0;", "\x1b[6n", "\x1b" "c\x1b",
                                                  "\x9b" "2J", "\x9b" "6n"};
 
-std::u32string glyphs(const std::string& bytes) {
+/// What the bytes look like on the terminal: their CP437 glyphs, or in a
+/// locale without UTF-8 "?" for every glyph outside ASCII.
+std::u32string glyphs(const std::string& bytes, bool utf8 = true) {
   std::u32string s;
-  for (unsigned char b : bytes) s += cp437_to_unicode(b);
+  for (unsigned char b : bytes) {
+    char32_t g = cp437_to_unicode(b);
+    s += utf8 || (g >= 0x20 && g < 0x7F) ? g : U'?';
+  }
   return s;
+}
+
+int high_bytes(std::string_view output) {
+  int n = 0;
+  for (unsigned char b : output) n += b >= 0x80;
+  return n;
 }
 
 /// Bytes of `output` that are not part of well-formed UTF-8: a raw C1 byte
@@ -78,15 +89,15 @@ struct Veltran {
     if (write(v->master, s, len) < 0) return;
   }
 
-  void start() {
+  void start(const char* term, const char* locale) {
     winsize ws{};
     ws.ws_row = 24;
     ws.ws_col = 80;
     child = forkpty(&master, nullptr, nullptr, &ws);
     ASSERT_GE(child, 0);
     if (child == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
+      setenv("TERM", term, 1);
+      setenv("LC_ALL", locale, 1);
       execl(VELTRAN_PATH, VELTRAN_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -166,8 +177,9 @@ struct TerminalSafety : ::testing::Test {
   }
 
   /// Starts veltran and opens SET.CTL up to the echo chooser.
-  void open_chooser(Veltran& v) {
-    v.start();
+  void open_chooser(Veltran& v, const char* term = "xterm-256color",
+                    const char* locale = "C.UTF-8") {
+    v.start(term, locale);
     ASSERT_TRUE(v.wait_for(6, "Options")) << "no main menu";
     v.send("e");
     ASSERT_TRUE(v.wait_for(1, "Get an existing file"));
@@ -188,30 +200,43 @@ struct TerminalSafety : ::testing::Test {
 };
 
 TEST_F(TerminalSafety, AreaNameAndOriginLineShowAsGlyphs) {
-  Veltran v;
-  open_chooser(v);
-  EXPECT_TRUE(v.wait_for(3, U"(A) - " + glyphs(hostile_name))) << "the area name's glyphs";
+  struct Case {
+    const char* term;
+    const char* locale;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"xterm-256color", "C.UTF-8", true}, Case{"linux", "C.UTF-8", true},
+                        Case{"screen", "C.UTF-8", true}, Case{"xterm", "C", false}}) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.locale);
+    Veltran v;
+    open_chooser(v, c.term, c.locale);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(v.wait_for(3, U"(A) - " + glyphs(hostile_name, c.utf8))) << "the area name";
 
-  v.send("a");  // the echo screen, its title holding the name
-  ASSERT_TRUE(v.wait_for(3, "Echo Options"));
-  EXPECT_TRUE(v.wait_for(1, glyphs(hostile_name)));
+    v.send("a");  // the echo screen, its title holding the name
+    ASSERT_TRUE(v.wait_for(3, "Echo Options"));
+    EXPECT_TRUE(v.wait_for(1, glyphs(hostile_name, c.utf8)));
 
-  v.send("v");  // the origin line
-  ASSERT_TRUE(v.wait_for(1, "View origin lines for"));
-  EXPECT_TRUE(v.wait_for(3, U"(A) - " + glyphs(fixed_text(hostile_line, 60))));
+    v.send("v");  // the origin line
+    ASSERT_TRUE(v.wait_for(1, "View origin lines for"));
+    EXPECT_TRUE(v.wait_for(3, U"(A) - " + glyphs(fixed_text(hostile_line, 60), c.utf8)));
 
-  v.send("q");  // echo screen
-  ASSERT_TRUE(v.wait_for(3, "Echo Options"));
-  v.send("q");  // echo chooser
-  ASSERT_TRUE(v.wait_for(3, "(A) - "));
-  v.send("qqdq");  // echo menu, save dialog, don't save, farewell
-  v.wait_for_end();
-  ASSERT_TRUE(v.ended);
-  EXPECT_TRUE(WIFEXITED(v.status) && WEXITSTATUS(v.status) == 0);
-  EXPECT_TRUE(v.shows(1, U"Thank you for using KEST"));
+    v.send("q");  // echo screen
+    ASSERT_TRUE(v.wait_for(3, "Echo Options"));
+    v.send("q");  // echo chooser
+    ASSERT_TRUE(v.wait_for(3, "(A) - "));
+    v.send("qqdq");  // echo menu, save dialog, don't save, farewell
+    v.wait_for_end();
+    ASSERT_TRUE(v.ended);
+    EXPECT_TRUE(WIFEXITED(v.status) && WEXITSTATUS(v.status) == 0);
+    EXPECT_TRUE(v.shows(1, U"Thank you for using KEST"));
 
-  expect_no_data_on_the_wire(v);
-  EXPECT_EQ(read_file("SET.CTL"), set_bytes);
+    expect_no_data_on_the_wire(v);
+    if (!c.utf8) {
+      EXPECT_EQ(high_bytes(v.output), 0) << "a byte above 7Fh reached a terminal without UTF-8";
+    }
+    EXPECT_EQ(read_file("SET.CTL"), set_bytes);
+  }
 }
 
 // Ended by a signal while the hostile name is on the screen: the terminal
