@@ -101,10 +101,14 @@ TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
       {"missing folder", "NO\\SET.CTL", "", -1, "", FailureKind::unusable_name},
       {"read-only file", "SET.CTL", "SET.CTL", -1, "SET.CTL", FailureKind::write_error},
   };
+  // Read-only cases need a child without root; the others run in any case.
+  const bool unprivileged = faults::can_run_unprivileged();
+  std::string skipped;
   for (const SaveFault& c : cases) {
     SCOPED_TRACE(c.name);
-    if (*c.read_only && !faults::can_run_unprivileged()) {
-      GTEST_SKIP() << "cannot drop root, so read-only files and folders stay writable";
+    if (*c.read_only && !unprivileged) {
+      skipped = "cannot drop root, or the test folder is out of an unprivileged user's reach, so read-only files and folders stay writable";
+      continue;
     }
     mkdir("RO", 0755);
     chmod("RO", 0755);
@@ -137,6 +141,7 @@ TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
     chmod("SET.CTL", 0644);
     unlink("SET.CTL");
   }
+  if (!skipped.empty()) GTEST_SKIP() << "read-only cases: " << skipped;
 }
 
 TEST_F(EditorFaults, SaveWithoutFaultReplacesTheFile) {
@@ -231,10 +236,14 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
   };
   // KEST.CTL always lives in the current folder, which exists as long as the
   // editor runs in it: a missing folder cannot arise for the settings write.
+  // Read-only cases need a child without root; the others run in any case.
+  const bool unprivileged = faults::can_run_unprivileged();
+  std::string skipped;
   for (const SettingsFault& c : cases) {
     SCOPED_TRACE(c.name);
-    if (*c.read_only && !faults::can_run_unprivileged()) {
-      GTEST_SKIP() << "cannot drop root, so read-only files and folders stay writable";
+    if (*c.read_only && !unprivileged) {
+      skipped = "cannot drop root, or the test folder is out of an unprivileged user's reach, so read-only files and folders stay writable";
+      continue;
     }
     RunOptions options;
     options.file_size_limit = c.file_size_limit;
@@ -254,13 +263,14 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
               (std::vector<std::string>{"BIG.CTL", "KEST.CTL", "config.bbs"}));
     chmod("KEST.CTL", 0644);
   }
+  if (!skipped.empty()) GTEST_SKIP() << "read-only cases: " << skipped;
 }
 
 // ---- config.bbs and huge files -----------------------------------------------
 
 TEST_F(EditorFaults, ReadOnlyConfigBbsGivesTheAreaNames) {
   if (!faults::can_run_unprivileged()) {
-    GTEST_SKIP() << "cannot drop root, so a read-only config.bbs stays writable";
+    GTEST_SKIP() << "cannot drop root, or the test folder is out of an unprivileged user's reach, so a read-only config.bbs stays writable";
   }
   const std::string config = read_file("config.bbs");
   write_file("SET.CTL", users_set);  // areas 7 and 14

@@ -151,11 +151,17 @@ std::string screen_row(const RunResult& r, int row) {
 
 bool can_run_unprivileged() {
   if (geteuid() != 0) return true;
-  RunResult r = run_child([](int) {
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return false;
+  RunResult r = run_child([&](int) {
     RunOptions o;
     o.unprivileged = true;
     apply_in_child(o);
-    return geteuid() == nobody ? 0 : 1;
+    // The test folder must be within reach: every folder above it searchable
+    // (the tests open the folder itself to the child).
+    std::string parent = here;
+    parent.erase(parent.rfind('/') + 1);
+    return geteuid() == nobody && chdir(parent.c_str()) == 0 ? 0 : 1;
   });
   return r.exit_status == 0;
 }

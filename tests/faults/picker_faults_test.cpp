@@ -117,10 +117,14 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
        {"/A", "SET.CTL"}, old_echoorig + std::string(40, '\x1a'),
        static_cast<long long>(old_echoorig.size()) + 70, false},
   };
+  // Read-only cases need a child without root; the others run in any case.
+  const bool unprivileged = faults::can_run_unprivileged();
+  std::string skipped;
   for (const WriteFault& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.read_only && !faults::can_run_unprivileged()) {
-      GTEST_SKIP() << "cannot drop root, so a read-only file stays writable";
+    if (c.read_only && !unprivileged) {
+      skipped = "cannot drop root, or the test folder is out of an unprivileged user's reach, so a read-only file stays writable";
+      continue;
     }
     unlink("echoorig.ctl");
     write_file("echoorig.ctl", c.old_text);
@@ -141,6 +145,7 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
     EXPECT_EQ(faults::folder_entries("."),
               (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));  // no temporary left
   }
+  if (!skipped.empty()) GTEST_SKIP() << "read-only cases: " << skipped;
 }
 
 TEST_F(TolvaFaults, EchoOrigThatIsADirectoryIsAnUnusableName) {
