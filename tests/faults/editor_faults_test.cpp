@@ -86,10 +86,10 @@ struct EditorFaults : ::testing::Test {
 
 struct SaveFault {
   const char* name;
-  const char* target;          // the name typed in the file name dialog
-  const char* users_file;      // the file the user had there, or "" for none
-  long long file_size_limit;   // -1: none
-  const char* read_only;       // "" or the file or folder made read-only (tolva without root)
+  const char* target;         // the name typed in the file name dialog
+  const char* users_file;     // the file the user had there, or "" for none
+  long long file_size_limit;  // -1: none
+  const char* read_only;      // "" or the file or folder made read-only (tolva without root)
   FailureKind kind;
 };
 
@@ -107,7 +107,9 @@ TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
   for (const SaveFault& c : cases) {
     SCOPED_TRACE(c.name);
     if (*c.read_only && !unprivileged) {
-      skipped = "cannot drop root, or the test folder is out of an unprivileged user's reach, so read-only files and folders stay writable";
+      skipped =
+          "cannot drop root, or the test folder is out of an unprivileged user's reach, so "
+          "read-only files and folders stay writable";
       continue;
     }
     mkdir("RO", 0755);
@@ -124,12 +126,13 @@ TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
       options.unprivileged = true;
     }
     // Open the big set, then save it under the target name.
-    RunResult r = faults::run_editor_keys(
-        std::string("EBIG.CTL{Enter}QN") + c.target + "{Enter}YQ", options);
+    RunResult r =
+        faults::run_editor_keys(std::string("EBIG.CTL{Enter}QN") + c.target + "{Enter}YQ", options);
     expect_error_exit(r, illegal_name, c.kind);
     expect_file("BIG.CTL", big);
     if (*c.users_file) expect_file(c.users_file, users_set);
-    EXPECT_EQ(faults::folder_entries("RO").size(), std::string(c.users_file) == "RO/SET.CTL" ? 1u : 0u)
+    EXPECT_EQ(faults::folder_entries("RO").size(),
+              std::string(c.users_file) == "RO/SET.CTL" ? 1u : 0u)
         << "a temporary file was left in RO";
     std::vector<std::string> here = faults::folder_entries(".");
     std::vector<std::string> expected = {"BIG.CTL", "KEST.CTL", "RO", "config.bbs"};
@@ -214,9 +217,10 @@ TEST_F(EditorFaults, SaveKilledAtARandomPointLeavesOldOrNewFile) {
     int left_over = 0;
     for (const std::string& name : faults::folder_entries("."))
       if (name.rfind(std::string(".") + c.file, 0) == 0) ++left_over, unlink(name.c_str());
-    std::printf("%s: %d kills during saves: %d left the old file, %d a whole new one, "
-                "%d temporary files left behind\n",
-                c.file, kills, old_kept, saved, left_over);
+    std::printf(
+        "%s: %d kills during saves: %d left the old file, %d a whole new one, "
+        "%d temporary files left behind\n",
+        c.file, kills, old_kept, saved, left_over);
   }
 }
 
@@ -242,7 +246,9 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
   for (const SettingsFault& c : cases) {
     SCOPED_TRACE(c.name);
     if (*c.read_only && !unprivileged) {
-      skipped = "cannot drop root, or the test folder is out of an unprivileged user's reach, so read-only files and folders stay writable";
+      skipped =
+          "cannot drop root, or the test folder is out of an unprivileged user's reach, so "
+          "read-only files and folders stay writable";
       continue;
     }
     RunOptions options;
@@ -270,12 +276,13 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
 
 TEST_F(EditorFaults, ReadOnlyConfigBbsGivesTheAreaNames) {
   if (!faults::can_run_unprivileged()) {
-    GTEST_SKIP() << "cannot drop root, or the test folder is out of an unprivileged user's reach, so a read-only config.bbs stays writable";
+    GTEST_SKIP() << "cannot drop root, or the test folder is out of an unprivileged user's reach, "
+                    "so a read-only config.bbs stays writable";
   }
   const std::string config = read_file("config.bbs");
   write_file("SET.CTL", users_set);  // areas 7 and 14
-  write_file("config.bbs", config_bbs({"", "", "", "", "", "", "General Chat", "", "", "", "",
-                                       "", "", "Sysop Lounge"}));
+  write_file("config.bbs", config_bbs({"", "", "", "", "", "", "General Chat", "", "", "", "", "",
+                                       "", "Sysop Lounge"}));
   const std::string names = read_file("config.bbs");
   chmod("config.bbs", 0444);
   chmod(".", 0777);
@@ -329,8 +336,8 @@ TEST_F(EditorFaults, ConfigBbsShorterThanItsFirstRecordGivesBlankNames) {
 
 TEST_F(EditorFaults, HugeConfigBbsTakesBoundedMemory) {
   write_file("SET.CTL", users_set);  // areas 7 and 14
-  std::string head = config_bbs({"", "", "", "", "", "", "General Chat", "", "", "", "", "", "",
-                                 "Sysop Lounge"});
+  std::string head =
+      config_bbs({"", "", "", "", "", "", "General Chat", "", "", "", "", "", "", "Sysop Lounge"});
   sparse_file("config.bbs", head, one_gib);
   RunResult chooser = faults::run_editor_keys("ESET.CTL{Enter}E");
   EXPECT_EQ(chooser.exit_status, 125) << chooser.output;

@@ -84,7 +84,7 @@ RunResult run_child(Child child) {
 
 /// In the child: standard input from /dev/null, output to `out`, then tolva.
 [[noreturn]] static void exec_tolva(const std::vector<std::string>& args, const RunOptions& options,
-                             int out) {
+                                    int out) {
   int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
   dup2(out < 0 ? null : out, 1);

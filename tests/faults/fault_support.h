@@ -18,10 +18,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int exit_status = -1;   ///< -1 when the child was ended by a signal
-  int signal = 0;         ///< the signal that ended it, else 0
-  std::string output;     ///< tolva: stdout and stderr; editor: the screen rows
-  long max_rss_kb = 0;    ///< the child's peak resident memory
+  int exit_status = -1;  ///< -1 when the child was ended by a signal
+  int signal = 0;        ///< the signal that ended it, else 0
+  std::string output;    ///< tolva: stdout and stderr; editor: the screen rows
+  long max_rss_kb = 0;   ///< the child's peak resident memory
 };
 
 /// Runs the real tolva with `args` in the current directory.

@@ -30,13 +30,17 @@ std::string repeated(const std::string& part, int times) {
 
 TEST(KeyDecoderBadInput, KeysDoNotDependOnHowTheInputIsCut) {
   const std::vector<std::string> inputs = {
-      "\x1b[A\x1b[1;5B\x1bOP\x1b[15~x",                       // known keys
-      "\x1b[?1049h\x1b]0;title\x07z",                          // screen commands, not keys
-      "\x1b[99;99;99~q",                                       // unknown numbered key
-      "\x1b[1" + std::string(65, '<') + "3;~",                 // found by fuzz_key_decoder
-      "\x1b[" + repeated("1;", 35) + "5~",                     // 70 parameter bytes
-      "\x1b" "O" + std::string(70, '1') + "P",                 // a long SS3 sequence
-      "\x1b[" + std::string(100, '9') + "A" "after",
+      "\x1b[A\x1b[1;5B\x1bOP\x1b[15~x",         // known keys
+      "\x1b[?1049h\x1b]0;title\x07z",           // screen commands, not keys
+      "\x1b[99;99;99~q",                        // unknown numbered key
+      "\x1b[1" + std::string(65, '<') + "3;~",  // found by fuzz_key_decoder
+      "\x1b[" + repeated("1;", 35) + "5~",      // 70 parameter bytes
+      "\x1b"
+      "O" +
+          std::string(70, '1') + "P",  // a long SS3 sequence
+      "\x1b[" + std::string(100, '9') +
+          "A"
+          "after",
       // Long runs of intermediate bytes broken off by a parameter byte, then
       // keys typed after them (found by fuzz_key_decoder).
       "\x1b[" + std::string(70, '!') + "0+",

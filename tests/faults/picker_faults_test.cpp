@@ -96,9 +96,9 @@ struct TolvaFaults : ::testing::Test {
 struct WriteFault {
   const char* name;
   std::vector<std::string> args;
-  std::string old_text;         // echoorig.ctl before the run
-  long long file_size_limit;    // -1: none
-  bool read_only;               // echoorig.ctl 0444, tolva without root
+  std::string old_text;       // echoorig.ctl before the run
+  long long file_size_limit;  // -1: none
+  bool read_only;             // echoorig.ctl 0444, tolva without root
 };
 
 TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
@@ -107,15 +107,25 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
       {"read-only, appending", {"/A", "SET.CTL"}, old_echoorig, -1, true},
       {"full disk, replacing", {"SET.CTL"}, old_echoorig, 100, false},
       {"full disk, appending: room for part of a line",
-       {"/A", "SET.CTL"}, old_echoorig, static_cast<long long>(old_echoorig.size()) + 30, false},
+       {"/A", "SET.CTL"},
+       old_echoorig,
+       static_cast<long long>(old_echoorig.size()) + 30,
+       false},
       {"full disk, appending: no room at all",
-       {"/A", "SET.CTL"}, old_echoorig, static_cast<long long>(old_echoorig.size()), false},
+       {"/A", "SET.CTL"},
+       old_echoorig,
+       static_cast<long long>(old_echoorig.size()),
+       false},
       {"full disk, appending over an end mark",
-       {"/A", "SET.CTL"}, old_echoorig + "\x1a", static_cast<long long>(old_echoorig.size()) + 30,
+       {"/A", "SET.CTL"},
+       old_echoorig + "\x1a",
+       static_cast<long long>(old_echoorig.size()) + 30,
        false},
       {"full disk, appending over a padded end mark",
-       {"/A", "SET.CTL"}, old_echoorig + std::string(40, '\x1a'),
-       static_cast<long long>(old_echoorig.size()) + 70, false},
+       {"/A", "SET.CTL"},
+       old_echoorig + std::string(40, '\x1a'),
+       static_cast<long long>(old_echoorig.size()) + 70,
+       false},
   };
   // Read-only cases need a child without root; the others run in any case.
   const bool unprivileged = faults::can_run_unprivileged();
@@ -123,7 +133,9 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
   for (const WriteFault& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.read_only && !unprivileged) {
-      skipped = "cannot drop root, or the test folder is out of an unprivileged user's reach, so a read-only file stays writable";
+      skipped =
+          "cannot drop root, or the test folder is out of an unprivileged user's reach, so a "
+          "read-only file stays writable";
       continue;
     }
     unlink("echoorig.ctl");

@@ -29,15 +29,26 @@ namespace {
 
 // 16 bytes: an OSC that sets the window title, an 8-bit CSI clearing the
 // screen, reverse index (8Dh), an 8-bit OSC (9Dh) and a final ESC.
-const std::string hostile_name = "\x1b]2;PWNED\x07\x9b" "2J\x8d\x9d\x1b";
+const std::string hostile_name =
+    "\x1b]2;PWNED\x07\x9b"
+    "2J\x8d\x9d\x1b";
 // An origin line asking for a cursor report, resetting the terminal, setting
 // the title, and C1 controls among ordinary text.
 const std::string hostile_line =
-    "\x1b[6n\x1b" "c\x1b]0;PWNED\x07\x9b" "6n\x90q\x9c\x85 end of line \x84\xff";
+    "\x1b[6n\x1b"
+    "c\x1b]0;PWNED\x07\x9b"
+    "6n\x90q\x9c\x85 end of line \x84\xff";
 // Sequences of the data that a terminal would act on; the editor's own
 // output never holds them.
-const std::vector<std::string> data_sequences = {"\x1b]2;", "\x1b]0;", "\x1b[6n", "\x1b" "c\x1b",
-                                                 "\x9b" "2J", "\x9b" "6n"};
+const std::vector<std::string> data_sequences = {"\x1b]2;",
+                                                 "\x1b]0;",
+                                                 "\x1b[6n",
+                                                 "\x1b"
+                                                 "c\x1b",
+                                                 "\x9b"
+                                                 "2J",
+                                                 "\x9b"
+                                                 "6n"};
 
 /// What the bytes look like on the terminal: their CP437 glyphs, or in a
 /// locale without UTF-8 "?" for every glyph outside ASCII.
@@ -244,8 +255,8 @@ TEST_F(TerminalSafety, AreaNameAndOriginLineShowAsGlyphs) {
 TEST_F(TerminalSafety, TerminalIsRestoredAfterASignal) {
   struct Case {
     const char* name;
-    int signal;          // sent with kill(), or 0
-    const char* typed;   // typed into the terminal instead
+    int signal;         // sent with kill(), or 0
+    const char* typed;  // typed into the terminal instead
   };
   for (const Case& c : {Case{"SIGTERM", SIGTERM, ""}, Case{"SIGHUP", SIGHUP, ""},
                         Case{"Ctrl-C", 0, "\x03"}, Case{"Ctrl-\\", 0, "\x1c"}}) {
