@@ -210,7 +210,7 @@ std::optional<std::string> picker_information(int argc, const char* const* argv)
   if (argc != 2) return std::nullopt;
   std::string_view only = argv[1];
   if (only == "--help" || only == "-h" || only == "/?") return picker_usage();
-  if (only == "--version") return "TOLVA " + std::string(picker_version) + "\n";
+  if (only == "--version") return "tolva " + std::string(picker_version) + "\n";
   return std::nullopt;
 }
 

@@ -101,7 +101,7 @@ TEST(PickerCommandLine, ArgumentsAndInformation) {
       {{"tolva", "--help"}, "--help", "Usage: tolva"},
       {{"tolva", "-h"}, "-h", "Usage: tolva"},
       {{"tolva", "/?"}, "/?", "Usage: tolva"},
-      {{"tolva", "--version"}, "--version", "TOLVA 1.21\n"},
+      {{"tolva", "--version"}, "--version", "tolva 1.21\n"},
       {{"tolva", "--help", "x"}, "--help x", std::nullopt},
       {{"tolva", "-H"}, "-H", std::nullopt},
   };

@@ -275,12 +275,13 @@ void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column
 
 void show_size_message() {
   char text[120];
-  std::snprintf(text, sizeof text, "The editor needs a terminal of 80 x 24; this one is %d x %d.",
-                COLS, LINES);
+  std::snprintf(text, sizeof text, "The editor needs 80 x 24; this terminal is %d x %d.", COLS,
+                LINES);
   erase();
   attrset(A_NORMAL);
-  mvaddnstr(0, 0, text, COLS);
-  move(std::min(1, LINES - 1), 0);
+  // Curses wraps the text at the terminal's width, so even a very narrow
+  // terminal shows both sizes.
+  mvaddstr(0, 0, text);
   refresh();
 }
 

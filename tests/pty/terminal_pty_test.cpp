@@ -330,8 +330,8 @@ TEST(PseudoTerminal, EndingLeavesTheLastScreenAndRestoresTheModes) {
 TEST(PseudoTerminal, SmallTerminalSaysSoUntilItGrows) {
   PtySession s;
   s.start("xterm-256color", "C.UTF-8", 20, 60);
-  const std::u32string message = U"The editor needs a terminal of 80 x 24; this one is 60 x 20.";
-  ASSERT_TRUE(s.pump_until([&] { return s.text(1, 1, 60) == message; })) << s.output;
+  const std::u32string message = U"The editor needs 80 x 24; this terminal is 60 x 20.";
+  ASSERT_TRUE(s.pump_until([&] { return s.text(1, 1, message.size()) == message; })) << s.output;
   winsize ws{};
   ws.ws_row = 24;
   ws.ws_col = 80;
