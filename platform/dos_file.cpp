@@ -234,6 +234,11 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
 
   struct stat old;
   bool replacing = exists(path, &old);
+  // Only a plain file is ever replaced: a name that leads to a device or a
+  // pipe (through a link, say) must never have a file renamed over it.
+  if (replacing && !S_ISREG(old.st_mode)) {
+    fail(FailureKind::unusable_name, dos_name, "is not a plain file");
+  }
   // A file the user may not write stays as it is, as a read-only file does
   // under DOS, although the folder would let a rename replace it.
   if (replacing && ::access(path.c_str(), W_OK) != 0) {

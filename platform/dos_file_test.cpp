@@ -203,6 +203,20 @@ TEST(DosReplaceFile, WritesThroughASymbolicLink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+TEST(DosReplaceFile, NeverRenamesOverSomethingThatIsNoPlainFile) {
+  ScopedTempDir dir;
+  // A pipe stands in for a device such as /dev/full, which root could
+  // otherwise replace with a plain file through a link.
+  ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
+  ASSERT_EQ(::symlink("PIPE", "SETS.CTL"), 0);
+  EXPECT_EQ(failure_kind([] { dos::replace_file("SETS.CTL", "new"); }),
+            FailureKind::unusable_name);
+  struct stat st;
+  ASSERT_EQ(::stat("PIPE", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"PIPE", "SETS.CTL"}));
+}
+
 TEST(DosReplaceFile, AFailedWriteLeavesTheOldFileWhole) {
   ScopedTempDir dir;
   write_file("SETS.CTL", "the old set");
