@@ -6,9 +6,25 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
 cmake -S . -B build -G Ninja
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-[ "${KEST_QUICK:-0}" = 1 ] && exit 0
-scripts/sanitize
-scripts/fuzz
+ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log"
+if [ "${KEST_QUICK:-0}" != 1 ]; then
+  scripts/sanitize | tee -a "$log"
+  scripts/fuzz | tee -a "$log"
+fi
+
+# One closing line for everything that ran: ctest's counts of each build,
+# and one test for each fuzz target.
+passed=0
+failed=0
+while read -r p f; do
+  passed=$((passed + p))
+  failed=$((failed + f))
+done < <(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\2 \1/p' "$log" |
+         awk '{print $1 - $2, $2}')
+fuzzed=$(grep -c ' no finding$' "$log" || true)
+echo "tests: $((passed + fuzzed)) passed, $failed failed"
