@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "editor/editor.h"
@@ -67,6 +68,9 @@ TEST_F(AddEchoTest, AddsTheEchoWithItsLines) {
 struct NumberCase {
   const char* typed;  ///< ends the field with Enter unless it is 3 characters + 1
   int stored;
+  friend void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.typed));
+  }
 };
 
 class AreaNumberText : public AddEchoTest, public ::testing::WithParamInterface<NumberCase> {};

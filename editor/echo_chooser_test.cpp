@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct PagingCase {
   int echo_count;
   const char* script;
   int opened_slot;
+  friend void PrintTo(const PagingCase& c, std::ostream* os) {
+    *os << c.echo_count << " echoes " << ::testing::PrintToString(std::string(c.script));
+  }
 };
 
 class ChooserPaging : public ::testing::TestWithParam<PagingCase> {};
@@ -106,6 +110,10 @@ struct EchoKeyCase {
   int origin_count;
   const char* key;
   std::optional<Next> next;  ///< nullopt: ignored
+  friend void PrintTo(const EchoKeyCase& c, std::ostream* os) {
+    *os << c.echo_count << " echoes " << c.origin_count << " lines "
+        << ::testing::PrintToString(std::string(c.key));
+  }
 };
 
 class EchoScreenKeys : public ::testing::TestWithParam<EchoKeyCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "editor/test_fixture.h"
@@ -33,6 +34,7 @@ TEST(EchoMenu, Screen) {
 struct TitleCase {
   int count;
   std::string title;
+  friend void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.count << " echoes"; }
 };
 
 class EchoMenuTitle : public ::testing::TestWithParam<TitleCase> {};
@@ -58,6 +60,7 @@ struct EchoKeyCase {
   int count;
   std::string script;
   std::optional<Next> next;  ///< nullopt: ignored
+  friend void PrintTo(const EchoKeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EchoMenuKeys : public ::testing::TestWithParam<EchoKeyCase> {};
@@ -158,6 +161,7 @@ struct DialogNameCase {
   std::string script;
   std::optional<std::string> accepted;  ///< nullopt: refused
   std::string title_after_refusal;
+  friend void PrintTo(const DialogNameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FileNameDialogNames : public ::testing::TestWithParam<DialogNameCase> {};
@@ -207,6 +211,7 @@ TEST(FileNameDialog, NewNameIsShownAndUsed) {
 struct FailedSaveCase {
   const char* name;
   std::string file_name;
+  friend void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedSave : public ::testing::TestWithParam<FailedSaveCase> {};

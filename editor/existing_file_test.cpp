@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "editor/test_fixture.h"
@@ -113,6 +114,7 @@ struct OpenFailureCase {
   std::string config_file_name;
   std::string row_1;
   int aborting_row;
+  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
@@ -169,6 +171,7 @@ struct LookupCase {
   std::string config;
   int area_number;
   std::string expected;  ///< the slot's entry afterwards; `kept` when unchanged
+  friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AreaNameLookup : public ::testing::TestWithParam<LookupCase> {};
@@ -247,6 +250,7 @@ struct MissingConfigCase {
   const char* name;
   std::string config_file_name;
   std::string created;  ///< host path of the empty file made
+  friend void PrintTo(const MissingConfigCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MissingConfigBbs : public ::testing::TestWithParam<MissingConfigCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "editor/test_fixture.h"
@@ -30,6 +31,7 @@ struct MenuKeyCase {
   std::string bbs_name;
   std::string script;
   std::optional<Next> next;  ///< nullopt: the key was ignored
+  friend void PrintTo(const MenuKeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MainMenuKeys : public ::testing::TestWithParam<MenuKeyCase> {};
@@ -99,6 +101,7 @@ struct NameCase {
   const char* name;
   std::string script;
   std::optional<std::string> accepted;  ///< nullopt: refused, the screen starts again
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NewFileNames : public ::testing::TestWithParam<NameCase> {};

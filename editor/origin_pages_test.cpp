@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct PageCase {
   int origin_count;
   const char* script;
   int chosen_line;
+  friend void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.origin_count << " lines " << ::testing::PrintToString(std::string(c.script));
+  }
 };
 
 class OriginPaging : public OriginPageTest, public ::testing::WithParamInterface<PageCase> {};

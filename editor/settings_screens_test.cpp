@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "editor/test_fixture.h"
@@ -72,6 +73,7 @@ struct BbsNameCase {
   std::string script;  ///< after C or E at the menu
   std::optional<Next> next;
   std::string kest_ctl_after;
+  friend void PrintTo(const BbsNameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BbsNameAnswers : public ::testing::TestWithParam<BbsNameCase> {};
@@ -129,6 +131,7 @@ struct PathCase {
   const char* name;
   std::string typed;
   std::string config_file_name;
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ConfigFileName : public ::testing::TestWithParam<PathCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "editor/test_fixture.h"
@@ -17,6 +18,7 @@ struct SettingsCase {
   std::string bbs_name;
   std::string config_file_name;
   bool first_run_menu;
+  friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SettingsFile : public ::testing::TestWithParam<SettingsCase> {};
@@ -82,6 +84,7 @@ struct StartFailureCase {
   std::optional<std::string> kest_ctl;
   std::string message;
   int status;
+  friend void PrintTo(const StartFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartFailure : public ::testing::TestWithParam<StartFailureCase> {};
@@ -125,6 +128,7 @@ struct ErrorExitCase {
   std::string current_file_name;
   std::string row_1;
   int aborting_row;
+  friend void PrintTo(const ErrorExitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ErrorExit : public ::testing::TestWithParam<ErrorExitCase> {};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ TEST_F(ZapRenumberTest, NoKeepsTheEcho) {
 struct ZapCase {
   int zapped;
   std::vector<int> left;  ///< area numbers in slot order
+  friend void PrintTo(const ZapCase& c, std::ostream* os) { *os << "slot " << c.zapped; }
 };
 
 class Zapping : public ZapRenumberTest, public ::testing::WithParamInterface<ZapCase> {};
@@ -114,6 +116,9 @@ struct RenumberCase {
   std::optional<Next> next;
   int area_number;
   const char* area_name;
+  friend void PrintTo(const RenumberCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(std::string(c.script));
+  }
 };
 
 class Renumbering : public ZapRenumberTest, public ::testing::WithParamInterface<RenumberCase> {};

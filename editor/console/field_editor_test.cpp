@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -37,6 +38,7 @@ struct FieldCase {
   std::string left_over;  ///< the keys the field editor did not read, as a script
   std::string shown;      ///< the field's cells after the input, from the field start
   int cursor_column;
+  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FieldEditor : public testing::TestWithParam<FieldCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -38,6 +39,9 @@ TEST(KeySetUp, FillsTheKeyNamesTable) {
 struct UpperCaseCase {
   KeyText typed;
   KeyText arrives;
+  friend void PrintTo(const UpperCaseCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.typed);
+  }
 };
 
 class KeyWaitUpperCasing : public testing::TestWithParam<UpperCaseCase> {};

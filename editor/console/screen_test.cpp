@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ struct HighlightCase {
   std::string text;
   int column;        ///< where the first character must stand
   std::string mask;  ///< per character: y yellow, c light cyan
+  friend void PrintTo(const HighlightCase& c, std::ostream* os) {
+    *os << (c.printer == Printer::menu     ? "menu_line "
+            : c.printer == Printer::letter ? "letter_line "
+                                           : "hotkey_line ")
+        << ::testing::PrintToString(c.text);
+  }
 };
 
 class HighlightingPrinters : public testing::TestWithParam<HighlightCase> {};
@@ -141,6 +148,7 @@ TEST(HighlightingPrinters, LongPromptHighlightsWholeSpans) {
 struct CentredCase {
   std::size_t length;
   int column;
+  friend void PrintTo(const CentredCase& c, std::ostream* os) { *os << c.length << " characters"; }
 };
 
 class CentredLine : public testing::TestWithParam<CentredCase> {};
@@ -223,6 +231,9 @@ TEST(HighlightingPrinters, PlainPrintAfterwardsIsLightCyan) {
 
 struct WindowCase {
   int top, bottom;
+  friend void PrintTo(const WindowCase& w, std::ostream* os) {
+    *os << "rows " << w.top << " to " << w.bottom;
+  }
 };
 
 class ClearWindow : public testing::TestWithParam<WindowCase> {};

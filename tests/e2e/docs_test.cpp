@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <regex>
 #include <set>
 
@@ -43,6 +44,7 @@ std::set<int> documented_statuses(const std::string& page) {
 struct Program {
   const char* name;
   const char* path;
+  friend void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 };
 
 class ManPage : public testing::TestWithParam<Program> {};

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <ostream>
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
@@ -33,6 +34,7 @@ struct ErrorExit {
   std::function<void(TerminalRun&)> drive;  ///< keys up to the failure
   std::vector<std::string> rows;            ///< rows 1, 2, 3 ... after the end
   int status;
+  friend void PrintTo(const ErrorExit& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::string one_echo = origin_set_bytes({{12, {"The Byte Barn"}}});
@@ -129,6 +131,7 @@ struct WayOut {
   const char* name;
   std::function<void(TerminalRun&)> leave;
   int status;  ///< expected exit status, or -signal when killed by it
+  friend void PrintTo(const WayOut& c, std::ostream* os) { *os << c.name; }
 };
 
 class WaysOut : public testing::TestWithParam<WayOut> {};

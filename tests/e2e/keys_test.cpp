@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
 
@@ -17,6 +19,9 @@ const std::vector<std::string> ignored_keys = {
 struct Keyboard {
   const char* term;
   bool from_emulator;  ///< libvterm's keyboard in the modes the program set, not terminfo
+  friend void PrintTo(const Keyboard& k, std::ostream* os) {
+    *os << k.term << (k.from_emulator ? " emulator keyboard" : " terminfo");
+  }
 };
 
 class TerminalKeys : public testing::TestWithParam<Keyboard> {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
 
@@ -201,6 +203,7 @@ struct PlainRun {
   const char* name;
   bool through_a_pipe;
   std::optional<std::string> term;
+  friend void PrintTo(const PlainRun& r, std::ostream* os) { *os << r.name; }
 };
 
 class PickerPlainLines : public testing::TestWithParam<PlainRun> {};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/test_support.h"
 
@@ -13,6 +15,9 @@ namespace {
 struct Terminal {
   const char* term;
   int rows;
+  friend void PrintTo(const Terminal& t, std::ostream* os) {
+    *os << t.term << " " << t.rows << " rows";
+  }
 };
 
 class TypicalRun : public testing::TestWithParam<Terminal> {};
