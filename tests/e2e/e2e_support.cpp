@@ -79,3 +79,39 @@ void expect_row(TerminalRun& run, int row, const std::string& text) {
   run.wait_until([&] { return run.row_text(row) == want; });
   EXPECT_EQ(run.row_text(row), want) << "row " << row;
 }
+
+void enter_file_name(TerminalRun& run, const std::string& key, const std::string& file_name) {
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  run.press(key);
+  ASSERT_TRUE(run.wait_for_text("------------", 4));
+  run.type(file_name);
+  run.press("Enter");
+}
+
+void open_echo_menu(TerminalRun& run, const std::string& key, const std::string& file_name) {
+  ASSERT_NO_FATAL_FAILURE(enter_file_name(run, key, file_name));
+  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+}
+
+void answer_settings_field(TerminalRun& run, int bar_row, const std::string& text,
+                           const std::string& answer) {
+  ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), bar_row));
+  run.type(text);
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("(A)bort.", 3));
+  run.press(answer);
+}
+
+void quit_from_main_menu(TerminalRun& run) {
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+void leave_echo_menu(TerminalRun& run, const std::string& answer) {
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
+  run.press(answer);
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(run));
+}

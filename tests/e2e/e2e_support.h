@@ -43,3 +43,26 @@ void expect_colours(const TerminalRun& run, int row, int column, int length, int
 /// scrolls rows into place and fixes the rest), so no single text marks a
 /// finished screen.
 void expect_row(TerminalRun& run, int row, const std::string& text);
+
+// Steps of an editor session, each from the screen it names on.  They
+// assert as they go: call them in ASSERT_NO_FATAL_FAILURE where the test
+// would go on after a failed step.
+
+/// At the full main menu: presses `key` (N for a new set, E for an existing
+/// one), types `file_name` in the file name field and presses Enter.
+void enter_file_name(TerminalRun& run, const std::string& key, const std::string& file_name);
+
+/// enter_file_name, then waits for the echo menu.
+void open_echo_menu(TerminalRun& run, const std::string& key, const std::string& file_name);
+
+/// At the BBS name (input bar on row 9) or config path (row 7) screen: types
+/// `text`, presses Enter and answers the question with `answer` (Y, N or A).
+void answer_settings_field(TerminalRun& run, int bar_row, const std::string& text,
+                           const std::string& answer);
+
+/// At the full main menu: quits, and expects the farewell's status 0.
+void quit_from_main_menu(TerminalRun& run);
+
+/// At the echo menu: quits it, answers the save dialog with `answer` (Y to
+/// save, D not to), then quit_from_main_menu.
+void leave_echo_menu(TerminalRun& run, const std::string& answer);

@@ -19,15 +19,6 @@ void expect_modes_restored(const TerminalRun& run) {
       << "left " << describe_modes(run.modes()) << "\nhad  " << describe_modes(run.initial_modes());
 }
 
-/// Opens the origin set `name` from the full menu.
-void open_set(TerminalRun& run, const std::string& name) {
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("E");
-  ASSERT_TRUE(run.wait_for_text("------------", 4));
-  run.type(name);
-  run.press("Enter");
-}
-
 struct ErrorExit {
   const char* name;
   std::function<void(const std::string& folder)> prepare;
@@ -74,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorExit{
                         "MissingOriginSet",
                         [](const std::string& f) { make_bbs(f, "The Byte Barn", ".\\config.bbs"); },
-                        [](TerminalRun& run) { open_set(run, "abc"); },
+                        [](TerminalRun& run) { enter_file_name(run, "E", "abc"); },
                         {"ABC was not found. Did you forget to make one?", "Aborting program!"},
                         66},
                     ErrorExit{"TruncatedOriginSet",
@@ -83,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 write_file(f + "/SETS.CTL",
                                            one_echo.substr(0, one_echo.size() - 62));
                               },
-                              [](TerminalRun& run) { open_set(run, "SETS.CTL"); },
+                              [](TerminalRun& run) { enter_file_name(run, "E", "SETS.CTL"); },
                               {"KEST.CTL has not been converted yet!", "", "Aborting program!"},
                               65},
                     ErrorExit{"ConfigFileInAMissingDirectory",
@@ -91,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 make_bbs(f, "The Byte Barn", "NOSUCH\\config.bbs");
                                 write_file(f + "/SETS.CTL", one_echo);
                               },
-                              [](TerminalRun& run) { open_set(run, "SETS.CTL"); },
+                              [](TerminalRun& run) { enter_file_name(run, "E", "SETS.CTL"); },
                               {"That is not a legal file name!", "", "Aborting program!"},
                               64}),
     [](const testing::TestParamInfo<ErrorExit>& info) { return std::string(info.param.name); });
@@ -163,25 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
                              // A first run with the path NOSUCH, then a new set saved
                              // into the missing folder NOSUCH: the save fails.
                              run.press("E");
-                             ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), 9));
-                             run.press("Enter");
-                             ASSERT_TRUE(run.wait_for_text("(A)bort.", 3));
-                             run.press("Y");
-                             ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), 7));
-                             run.press("Enter");
-                             ASSERT_TRUE(run.wait_for_text("(A)bort.", 3));
-                             run.press("N");  // the path is asked again
-                             ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), 7));
-                             run.type("NOSUCH");
-                             run.press("Enter");
-                             ASSERT_TRUE(run.wait_for_text("(A)bort.", 3));
-                             run.press("Y");
-                             ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-                             run.press("N");
-                             ASSERT_TRUE(run.wait_for_text("------------", 4));
-                             run.type("NOSUCH\\SET");
-                             run.press("Enter");
-                             ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+                             ASSERT_NO_FATAL_FAILURE(answer_settings_field(run, 9, "", "Y"));
+                             // N: the path is asked again.
+                             ASSERT_NO_FATAL_FAILURE(answer_settings_field(run, 7, "", "N"));
+                             ASSERT_NO_FATAL_FAILURE(answer_settings_field(run, 7, "NOSUCH", "Y"));
+                             ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "N", "NOSUCH\\SET"));
                              run.press("Q");
                              ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
                              run.press("Y");

@@ -66,10 +66,7 @@ TEST_P(TerminalKeys, MenusAndFieldsIgnoreWhatTheyDoNotOffer) {
   ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
   expect_row(run, 1, "File name to use for save is AC");
   run.press("D");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_exit());
-  EXPECT_EQ(run.exit_code(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(run));
   EXPECT_FALSE(file_exists(bbs.path + "/AC"));
 }
 
@@ -82,12 +79,7 @@ TEST_P(TerminalKeys, PageKeysPageTheEchoChooser) {
   write_file(bbs.path + "/SETS.CTL", origin_set_bytes(echoes));
 
   TerminalRun run(editor_with(bbs.path, GetParam()));
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("E");
-  ASSERT_TRUE(run.wait_for_text("------------", 4));
-  run.type("sets.ctl");
-  run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "E", "sets.ctl"));
   expect_row(run, 1, " Total echos -  12 ");
   run.press("E");
 
@@ -121,13 +113,7 @@ TEST_P(TerminalKeys, PageKeysPageTheEchoChooser) {
   ASSERT_TRUE(run.wait_for_text(prompt, 15));
   run.press("Q");
   ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
-  run.press("D");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_exit());
-  EXPECT_EQ(run.exit_code(), 0);
+  ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
   EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), origin_set_bytes(echoes));
 }
 

@@ -11,14 +11,6 @@
 
 namespace {
 
-/// Drives the full menu's Quit and the farewell.
-void quit_from_main_menu(TerminalRun& run) {
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_exit());
-  EXPECT_EQ(run.exit_code(), 0);
-}
-
 TEST(Resize, SmallTerminalShowsTheSizeAndTheWholeScreenComesBack) {
   ScopedTempDir bbs;
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
@@ -41,10 +33,7 @@ TEST(Resize, SmallTerminalShowsTheSizeAndTheWholeScreenComesBack) {
   expect_row(run, 3, "File name - x.set");
   run.press("Enter");
   ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
-  run.press("D");
-  quit_from_main_menu(run);
+  leave_echo_menu(run, "D");
 }
 
 /// Bytes a PC shows as glyphs but a terminal would take as controls: SOH,
@@ -95,12 +84,7 @@ TEST(Cp437, AreaNameAndOriginLineShowAsGlyphs) {
   write_file(bbs.path + "/SETS.CTL", origin_set_bytes({{12, {line}}}));
 
   TerminalRun run(veltran_in(bbs.path));
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("E");
-  ASSERT_TRUE(run.wait_for_text("------------", 4));
-  run.type("SETS.CTL");
-  run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "E", "SETS.CTL"));
   run.press("E");
   expect_row(run, 3, "(A) - " + pc_glyphs + " Pascal    ");
   expect_colours(run, 3, 7, 16, 11, 0);
@@ -116,10 +100,7 @@ TEST(Cp437, AreaNameAndOriginLineShowAsGlyphs) {
   ASSERT_TRUE(run.wait_for_text("or (Q)uit back to last menu.", 6));
   run.press("Q");
   ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
-  run.press("D");
-  quit_from_main_menu(run);
+  ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
 
   const std::string& out = run.output();
   EXPECT_NE(out.find(pc_glyphs), std::string::npos);
@@ -137,20 +118,12 @@ TEST(Cp437, NonUtf8LocaleShowsQuestionMarksAndSendsNoEightBitBytes) {
   TerminalRunOptions o = veltran_in(bbs.path);
   o.locale = "C";
   TerminalRun run(o);
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("E");
-  ASSERT_TRUE(run.wait_for_text("------------", 4));
-  run.type("SETS.CTL");
-  run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "E", "SETS.CTL"));
   run.press("E");
   expect_row(run, 3, "(A) - ????? Net       ");
   run.press("Q");
   ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
-  run.press("D");
-  quit_from_main_menu(run);
+  ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
   for (unsigned char b : run.output()) EXPECT_LT(b, 0x80);
   expect_only_terminal_sequences(run.output());
 }
@@ -159,12 +132,7 @@ TEST(Cp437, TypedUtf8IsStoredAsPcBytes) {
   ScopedTempDir bbs;
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
   TerminalRun run(veltran_in(bbs.path));
-  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  run.press("N");
-  ASSERT_TRUE(run.wait_for_text("------------", 4));
-  run.type("cafe.set");
-  run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "N", "cafe.set"));
   run.press("A");
   ASSERT_TRUE(run.wait_for_text("Echo Area Number : ", 3));
   run.type("12");
@@ -179,10 +147,7 @@ TEST(Cp437, TypedUtf8IsStoredAsPcBytes) {
   ASSERT_TRUE(run.wait_for_text("Any more", 8));
   run.press("N");
   ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
-  run.press("Y");
-  quit_from_main_menu(run);
+  ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "Y"));
   EXPECT_EQ(read_file(bbs.path + "/CAFE.SET"), origin_set_bytes({{12, {"Caf\x82 \xb0 \x01"}}}));
   EXPECT_TRUE(valid_utf8(run.output()));
 }
