@@ -14,17 +14,28 @@ using editor_test::echo_table;
 using editor_test::EditorFixture;
 using editor_test::settings;
 
-TEST(MainMenu, FirstRunScreen) {
-  EditorFixture f;
-  EXPECT_FALSE(f.run(""));
-  expect_screen(f.screen(), "main_menu_first_run");
+// The main menu's two variants and the new file screen.
+struct ScreenCase {
+  const char* dump;
+  std::string kest_ctl;
+  std::string script;
+  friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.dump; }
+};
+
+class MainMenuScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(MainMenuScreens, MatchTheirDumps) {
+  EditorFixture f(GetParam().kest_ctl);
+  EXPECT_FALSE(f.run(GetParam().script));
+  expect_screen(f.screen(), GetParam().dump);
 }
 
-TEST(MainMenu, FullScreen) {
-  EditorFixture f(settings("Kestrel", "config.bbs"));
-  EXPECT_FALSE(f.run(""));
-  expect_screen(f.screen(), "main_menu_full");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainMenuScreens,
+    ::testing::Values(ScreenCase{"main_menu_first_run", editor_test::first_run_settings, ""},
+                      ScreenCase{"main_menu_full", settings("Kestrel", "config.bbs"), ""},
+                      ScreenCase{"new_file_screen", settings("Kestrel", "config.bbs"), "N"}),
+    [](const auto& info) { return std::string(info.param.dump); });
 
 struct MenuKeyCase {
   const char* name;
@@ -89,12 +100,6 @@ TEST(MainMenu, VariantIsChosenAfreshEachTime) {
   f.e.bbs_name = "New";
   f.show(main_menu, "");
   EXPECT_EQ(f.text(13), "");
-}
-
-TEST(NewFileScreen, Screen) {
-  EditorFixture f(settings("Kestrel", "config.bbs"));
-  EXPECT_FALSE(f.run("N"));
-  expect_screen(f.screen(), "new_file_screen");
 }
 
 struct NameCase {

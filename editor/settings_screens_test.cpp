@@ -17,29 +17,28 @@ using editor_test::settings;
 
 const std::string configured = settings("Kestrel", "C:\\BBS\\config.bbs");
 
-TEST(BbsNameEntry, Screen) {
+// Each settings screen and its question, reached from the full menu.
+struct ScreenCase {
+  const char* dump;
+  std::string script;
+  friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.dump; }
+};
+
+class SettingsScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(SettingsScreens, MatchTheirDumps) {
   EditorFixture f(configured);
-  EXPECT_FALSE(f.run("C"));
-  expect_screen(f.screen(), "bbs_name_entry");
+  EXPECT_FALSE(f.run(GetParam().script));
+  expect_screen(f.screen(), GetParam().dump);
 }
 
-TEST(BbsNameEntry, ConfirmationScreen) {
-  EditorFixture f(configured);
-  EXPECT_FALSE(f.run("CThe Kestrel's Nest (BBS){Enter}"));
-  expect_screen(f.screen(), "bbs_name_confirmation");
-}
-
-TEST(ConfigPathEntry, Screen) {
-  EditorFixture f(configured);
-  EXPECT_FALSE(f.run("P"));
-  expect_screen(f.screen(), "config_path_entry");
-}
-
-TEST(ConfigPathEntry, ConfirmationScreen) {
-  EditorFixture f(configured);
-  EXPECT_FALSE(f.run("PC:\\QBBS{Enter}"));
-  expect_screen(f.screen(), "config_path_confirmation");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsScreens,
+    ::testing::Values(ScreenCase{"bbs_name_entry", "C"},
+                      ScreenCase{"bbs_name_confirmation", "CThe Kestrel's Nest (BBS){Enter}"},
+                      ScreenCase{"config_path_entry", "P"},
+                      ScreenCase{"config_path_confirmation", "PC:\\QBBS{Enter}"}),
+    [](const auto& info) { return std::string(info.param.dump); });
 
 // The first run: E, a BBS name, Y leads straight on to the config path, whose
 // Y writes both settings at once; the menu is then the full one.

@@ -84,6 +84,7 @@ struct StartFailureCase {
   std::optional<std::string> kest_ctl;
   std::string message;
   int status;
+  const char* dump = nullptr;  ///< the whole screen's, where one is kept
   friend void PrintTo(const StartFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -98,29 +99,20 @@ TEST_P(StartFailure, EndsThroughTheErrorExit) {
   EXPECT_EQ(f.text(2), "");
   EXPECT_EQ(f.text(3), "Aborting program!");
   EXPECT_EQ(f.e.console.pending.size(), 1u) << "no menu took the key";
+  if (c.dump) expect_screen(f.screen(), c.dump);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartFailure,
-    ::testing::Values(StartFailureCase{"missing", std::nullopt, "KEST.CTL was not found.", 66},
+    ::testing::Values(StartFailureCase{"missing", std::nullopt, "KEST.CTL was not found.", 66,
+                                       "error_exit_kest_ctl_not_found"},
                       StartFailureCase{"one_line", "Kestrel\r\n",
-                                       "KEST.CTL has not been converted yet!", 65},
+                                       "KEST.CTL has not been converted yet!", 65,
+                                       "error_exit_not_converted"},
                       StartFailureCase{"empty", "", "KEST.CTL has not been converted yet!", 65},
                       StartFailureCase{"ctrl_z_before_line_2", "New\r\n\x1aNew\r\n",
                                        "KEST.CTL has not been converted yet!", 65}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(StartUp, MissingSettingsFileScreen) {
-  EditorFixture f(std::nullopt);
-  ASSERT_TRUE(f.run(""));
-  expect_screen(f.screen(), "error_exit_kest_ctl_not_found");
-}
-
-TEST(StartUp, UnconvertedSettingsFileScreen) {
-  EditorFixture f("Kestrel\r\n");
-  ASSERT_TRUE(f.run(""));
-  expect_screen(f.screen(), "error_exit_not_converted");
-}
 
 struct ErrorExitCase {
   const char* name;
@@ -128,6 +120,7 @@ struct ErrorExitCase {
   std::string current_file_name;
   std::string row_1;
   int aborting_row;
+  const char* dump = nullptr;  ///< the whole screen's, where one is kept
   friend void PrintTo(const ErrorExitCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -149,6 +142,7 @@ TEST_P(ErrorExit, ChoosesItsMessage) {
   const Cell& first = f.screen().cells[0][0];
   EXPECT_EQ(first.fg, 28);
   EXPECT_EQ(first.bg, 0);
+  if (c.dump) expect_screen(f.screen(), c.dump);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorExitCase{"settings_missing", FailureKind::not_found, "kest.ctl",
                                     "KEST.CTL was not found.", 3},
                       ErrorExitCase{"set_missing", FailureKind::not_found, "ABC",
-                                    "ABC was not found. Did you forget to make one?", 2},
+                                    "ABC was not found. Did you forget to make one?", 2,
+                                    "error_exit_did_you_forget"},
                       // Only the lower-case start-up name counts as the settings file.
                       ErrorExitCase{"set_named_like_settings", FailureKind::not_found, "KEST.CTL",
                                     "KEST.CTL was not found. Did you forget to make one?", 2},
@@ -169,22 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorExitCase{"read_error", FailureKind::read_error, "kest.ctl",
                                     "That is not a legal file name!", 3},
                       ErrorExitCase{"write_error", FailureKind::write_error, "SETS.CTL",
-                                    "That is not a legal file name!", 3}),
+                                    "That is not a legal file name!", 3, "error_exit_not_legal"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ErrorExit, DidYouForgetScreen) {
-  EditorFixture f;
-  f.e.current_file_name = "ABC";
-  error_exit(f.e, Failure(FailureKind::not_found, "test"));
-  expect_screen(f.screen(), "error_exit_did_you_forget");
-}
-
-TEST(ErrorExit, NotALegalFileNameScreen) {
-  EditorFixture f;
-  f.e.current_file_name = "SETS.CTL";
-  error_exit(f.e, Failure(FailureKind::write_error, "test"));
-  expect_screen(f.screen(), "error_exit_not_legal");
-}
 
 TEST(Farewell, EndsTheRunWithStatusZero) {
   EditorFixture f;

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -182,42 +183,42 @@ TEST(CentredLine, KeepsTheCurrentColourForEveryCharacter) {
   for (int col = 30; col < 49; ++col) EXPECT_EQ(s.cells[2][col - 1].fg, colour::yellow);
 }
 
-TEST(EmptyTexts, CentredLinePlacesAtColumn40AndEndsTheLine) {
-  Screen s = marked_screen();
-  set_window(s, 1, 23);
-  set_colour(s, colour::light_magenta, colour::black);
-  centred_line(s, "", 5);
-  EXPECT_TRUE(row_is_marked(s, 5));
-  EXPECT_EQ(current_row(s), 6);
-  EXPECT_EQ(current_column(s), 1);
-  EXPECT_EQ(s.fg, colour::light_magenta);
-}
+// An empty text prints nothing: what a printer leaves is the cursor's place
+// and the colour in force.  The centred line places it at column 40 and then
+// ends the line, the menu line only places the cursor at column 40 and keeps
+// the colour, the letter and hotkey lines stand at column 1 in light cyan.
+struct EmptyTextCase {
+  const char* name;
+  void (*printer)(Screen&, std::string_view, int);
+  int row_after;  ///< printed on row 5
+  int column_after;
+  int fg_after, bg_after;
+  friend void PrintTo(const EmptyTextCase& c, std::ostream* os) { *os << c.name; }
+};
 
-TEST(EmptyTexts, MenuLineOnlyPlacesTheCursorAndKeepsTheColour) {
+class EmptyTexts : public testing::TestWithParam<EmptyTextCase> {};
+
+TEST_P(EmptyTexts, PrintNothingAndLeaveTheCursorAndColour) {
+  const EmptyTextCase& c = GetParam();
   Screen s = marked_screen();
   set_window(s, 1, 23);
   set_colour(s, colour::bright_white, colour::blue);
-  menu_line(s, "", 5);
+  c.printer(s, "", 5);
   EXPECT_TRUE(row_is_marked(s, 5));
-  EXPECT_EQ(current_row(s), 5);
-  EXPECT_EQ(current_column(s), 40);
-  EXPECT_EQ(s.fg, colour::bright_white);
-  EXPECT_EQ(s.bg, colour::blue);
+  EXPECT_EQ(current_row(s), c.row_after);
+  EXPECT_EQ(current_column(s), c.column_after);
+  EXPECT_EQ(s.fg, c.fg_after);
+  EXPECT_EQ(s.bg, c.bg_after);
 }
 
-TEST(EmptyTexts, LetterAndHotkeyLinesPlaceAtColumn1InLightCyan) {
-  for (auto printer : {letter_line, hotkey_line}) {
-    Screen s = marked_screen();
-    set_window(s, 1, 23);
-    set_colour(s, colour::bright_white, colour::blue);
-    printer(s, "", 9);
-    EXPECT_TRUE(row_is_marked(s, 9));
-    EXPECT_EQ(current_row(s), 9);
-    EXPECT_EQ(current_column(s), 1);
-    EXPECT_EQ(s.fg, colour::light_cyan);
-    EXPECT_EQ(s.bg, colour::black);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyTexts,
+    testing::Values(
+        EmptyTextCase{"centred_line", centred_line, 6, 1, colour::bright_white, colour::blue},
+        EmptyTextCase{"menu_line", menu_line, 5, 40, colour::bright_white, colour::blue},
+        EmptyTextCase{"letter_line", letter_line, 5, 1, colour::light_cyan, colour::black},
+        EmptyTextCase{"hotkey_line", hotkey_line, 5, 1, colour::light_cyan, colour::black}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HighlightingPrinters, PlainPrintAfterwardsIsLightCyan) {
   Screen s;
