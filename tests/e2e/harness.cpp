@@ -46,6 +46,14 @@ termios fresh_modes() {
   return t;
 }
 
+/// Keeps the window title that the program's output sets in the string
+/// `title`; the other properties need nothing from the harness.
+int keep_title(VTermProp property, VTermValue* value, void* title) {
+  if (property == VTERM_PROP_TITLE && value->string)
+    *static_cast<std::string*>(title) = value->string;
+  return 1;
+}
+
 }  // namespace
 
 int TerminalCell::pc_foreground() const {
@@ -157,6 +165,12 @@ TerminalRun::TerminalRun(TerminalRunOptions options)
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, reply, this);
   screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = keep_title;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, &title_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }

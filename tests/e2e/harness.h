@@ -121,6 +121,8 @@ class TerminalRun {
   // --- what the program did -----------------------------------------------
   /// Every byte the program wrote to the terminal.
   const std::string& output() const { return output_; }
+  /// The window title the program's output last set; empty if none did.
+  const std::string& title() const { return title_; }
   bool ended() const { return ended_; }
   /// The raw wait status; meaningful once ended().
   int wait_status() const { return wait_status_; }
@@ -152,6 +154,7 @@ class TerminalRun {
   std::size_t replied_ = 0;  ///< bytes the emulator has sent on its own
   termios initial_modes_{};
   std::string output_;
+  std::string title_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
