@@ -245,9 +245,8 @@ TEST(PseudoTerminal, EndingLeavesTheLastScreenAndRestoresTheModes) {
 TEST(PseudoTerminal, SmallTerminalSaysSoUntilItGrows) {
   GridRun g("xterm-256color", "C.UTF-8", 20, 60);
   const std::string message = "The editor needs 80 x 24; this terminal is 60 x 20.";
-  ASSERT_TRUE(g.run.wait_until([&] {
-    return g.run.text_at(1, 1, int(message.size())) == message;
-  })) << g.run.output();
+  ASSERT_TRUE(g.run.wait_until([&] { return g.run.text_at(1, 1, int(message.size())) == message; }))
+      << g.run.output();
   g.run.resize(24, 80);  // the kernel sends SIGWINCH
   ASSERT_TRUE(g.run.wait_until([&] { return g.grid_drawn(); }));
   check_grid(g.run, true, true);
