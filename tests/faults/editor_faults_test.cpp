@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -70,6 +71,35 @@ void expect_error_exit(const RunResult& r, const std::string& message, FailureKi
   EXPECT_EQ(r.exit_status, exit_status(kind));
 }
 
+/// Why permission bits cannot be tried here: root passes them all.
+constexpr char no_unprivileged_child[] =
+    "cannot drop root, or the test folder is out of an unprivileged user's reach";
+
+/// Sorts the cases of a table that make a file or folder read-only: they need
+/// a child without root, the others run in any case.  The cases it passes
+/// over make the test end skipped once the others have run.
+class ReadOnlyCases {
+ public:
+  /// Whether a case that makes `read_only` read-only ("" for none) can run;
+  /// one that cannot is remembered.
+  bool can_run(std::string_view read_only) {
+    if (read_only.empty() || unprivileged_) return true;
+    passed_over_ = true;
+    return false;
+  }
+  /// At the end of the test: marks it skipped when a case was passed over.
+  void skip_if_any_passed_over() const {
+    if (passed_over_) {
+      GTEST_SKIP() << "read-only cases: " << no_unprivileged_child
+                   << ", so read-only files and folders stay writable";
+    }
+  }
+
+ private:
+  bool unprivileged_ = faults::can_run_unprivileged();
+  bool passed_over_ = false;
+};
+
 struct EditorFaults : ::testing::Test {
   ScopedTempDir dir;
   const std::string kest_ctl = faults::settings("Sky BBS", "config.bbs");
@@ -101,17 +131,10 @@ TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
       {"missing folder", "NO\\SET.CTL", "", -1, "", FailureKind::unusable_name},
       {"read-only file", "SET.CTL", "SET.CTL", -1, "SET.CTL", FailureKind::write_error},
   };
-  // Read-only cases need a child without root; the others run in any case.
-  const bool unprivileged = faults::can_run_unprivileged();
-  std::string skipped;
+  ReadOnlyCases read_only_cases;
   for (const SaveFault& c : cases) {
     SCOPED_TRACE(c.name);
-    if (*c.read_only && !unprivileged) {
-      skipped =
-          "cannot drop root, or the test folder is out of an unprivileged user's reach, so "
-          "read-only files and folders stay writable";
-      continue;
-    }
+    if (!read_only_cases.can_run(c.read_only)) continue;
     mkdir("RO", 0755);
     chmod("RO", 0755);
     chmod("SET.CTL", 0644);
@@ -144,7 +167,7 @@ TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
     chmod("SET.CTL", 0644);
     unlink("SET.CTL");
   }
-  if (!skipped.empty()) GTEST_SKIP() << "read-only cases: " << skipped;
+  read_only_cases.skip_if_any_passed_over();
 }
 
 TEST_F(EditorFaults, SaveWithoutFaultReplacesTheFile) {
@@ -240,17 +263,10 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
   };
   // KEST.CTL always lives in the current folder, which exists as long as the
   // editor runs in it: a missing folder cannot arise for the settings write.
-  // Read-only cases need a child without root; the others run in any case.
-  const bool unprivileged = faults::can_run_unprivileged();
-  std::string skipped;
+  ReadOnlyCases read_only_cases;
   for (const SettingsFault& c : cases) {
     SCOPED_TRACE(c.name);
-    if (*c.read_only && !unprivileged) {
-      skipped =
-          "cannot drop root, or the test folder is out of an unprivileged user's reach, so "
-          "read-only files and folders stay writable";
-      continue;
-    }
+    if (!read_only_cases.can_run(c.read_only)) continue;
     RunOptions options;
     options.file_size_limit = c.file_size_limit;
     if (*c.read_only) {
@@ -269,15 +285,14 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
               (std::vector<std::string>{"BIG.CTL", "KEST.CTL", "config.bbs"}));
     chmod("KEST.CTL", 0644);
   }
-  if (!skipped.empty()) GTEST_SKIP() << "read-only cases: " << skipped;
+  read_only_cases.skip_if_any_passed_over();
 }
 
 // ---- config.bbs and huge files -----------------------------------------------
 
 TEST_F(EditorFaults, ReadOnlyConfigBbsGivesTheAreaNames) {
   if (!faults::can_run_unprivileged()) {
-    GTEST_SKIP() << "cannot drop root, or the test folder is out of an unprivileged user's reach, "
-                    "so a read-only config.bbs stays writable";
+    GTEST_SKIP() << no_unprivileged_child << ", so a read-only config.bbs stays writable";
   }
   const std::string config = read_file("config.bbs");
   write_file("SET.CTL", users_set);  // areas 7 and 14
