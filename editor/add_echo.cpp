@@ -11,9 +11,6 @@
 
 namespace {
 
-// The BBS has message areas 1 to 200 only.
-constexpr int highest_area_number = 200;
-
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // The decimal number at the start of the text, as the PC's number conversion
@@ -72,13 +69,6 @@ int whole_number(double value) {
 void blank_number_field(Screen& s) {
   place_cursor(s, 3, 20);
   print(s, "   ");
-}
-
-bool is_in_set(const EchoTable& t, int area_number, int last_slot) {
-  for (int slot = 1; slot <= last_slot; ++slot) {
-    if (t.slots[slot].area_number == area_number) return true;
-  }
-  return false;
 }
 
 // Title bar of the origin line entry: the name as stored, with its blank fill.

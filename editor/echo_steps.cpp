@@ -38,6 +38,13 @@ void echo_title(Screen& s, int area_number, std::string_view area_name) {
   work_area(s);
 }
 
+bool is_in_set(const EchoTable& t, int area_number, int last_slot) {
+  for (int slot = 1; slot <= last_slot; ++slot) {
+    if (t.slots[slot].area_number == area_number) return true;
+  }
+  return false;
+}
+
 void board_exists_message(Editor& e) {
   Screen& s = e.console.screen;
   work_area(s);

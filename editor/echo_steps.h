@@ -26,6 +26,13 @@ std::string three_columns(int number);
 /// name as values.
 void echo_title(Screen& s, int area_number, std::string_view area_name);
 
+/// The BBS has message areas 1 to 200 only; adding and renumbering an echo
+/// refuse numbers above it.
+inline constexpr int highest_area_number = 200;
+
+/// True when one of the echoes in slots 1 to `last_slot` has `area_number`.
+bool is_in_set(const EchoTable& t, int area_number, int last_slot);
+
 /// The message for an area number the set already has; returns after any key.
 void board_exists_message(Editor& e);
 

@@ -8,19 +8,8 @@
 
 namespace {
 
-// The BBS has message areas 1 to 200 only; renumbering keeps to them as
-// adding does.
-constexpr int highest_area_number = 200;
-
 bool echo_is_open(const Editor& e) {
   return e.open_slot >= 1 && e.open_slot <= e.echo_table.echo_count;
-}
-
-bool is_in_set(const EchoTable& t, int area_number) {
-  for (int slot = 1; slot <= t.echo_count; ++slot) {
-    if (t.slots[slot].area_number == area_number) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -49,7 +38,7 @@ Next renumber_echo(Editor& e) {
     // The checks run in the order of adding: 0, a number the set has (the
     // echo's own included), above 200.
     if (area_number == 0) continue;
-    if (is_in_set(e.echo_table, area_number)) {
+    if (is_in_set(e.echo_table, area_number, e.echo_table.echo_count)) {
       board_exists_message(e);
       return Next::echo_screen;
     }
