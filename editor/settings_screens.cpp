@@ -1,6 +1,8 @@
 // The two settings screens: the BBS name entry and the config path entry.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "editor/editor.h"
 
@@ -35,33 +37,45 @@ void start_again(Screen& s) {
   clear_window(s);
 }
 
+/// Shows the explanation, a line each, and the guide line of dashes under it;
+/// takes the setting exactly as typed on the bar at `bar_row`, just above the
+/// dashes; then shows it back after "You entered - ", with one more blank on
+/// the bar after it when `blank_after` is set (the path's confirmation).
+std::string typed_setting(Editor& e, std::initializer_list<std::string_view> explanation,
+                          int bar_row, bool blank_after) {
+  Screen& s = e.console.screen;
+  clear_window(s);
+  set_colour(s, colour::light_cyan, colour::black);
+  for (std::string_view line : explanation) print_line(s, line);
+  print_line(s, std::string(setting_length, '-'));
+  input_bar(s, bar_row);
+  std::string typed = field_editor(e.console, "", setting_length);
+
+  set_colour(s, colour::light_cyan, colour::black);
+  clear_window(s);
+  print(s, "You entered - ");
+  set_colour(s, colour::yellow, colour::blue);
+  print(s, typed);
+  print_line(s, blank_after ? " " : "");
+  set_colour(s, colour::light_cyan, colour::black);
+  print_line(s);
+  return typed;
+}
+
 }  // namespace
 
 Next bbs_name_entry(Editor& e) {
   Screen& s = e.console.screen;
   for (;;) {
-    clear_window(s);
-    set_colour(s, colour::light_cyan, colour::black);
-    print_line(s, "This is the default name that the program will insert in front of your");
-    print_line(s, "origin line. You may override it at any time and add a different name");
-    print_line(s, "(or omit it completely to add more space). This will count against the");
-    print_line(s, "length of the origin line, so you may want to shorten it for certain");
-    print_line(s, "origin lines.");
-    print_line(s);
-    print_line(s, "Type in your BBS name (Don't use it all, it is only a guide).");
-    print_line(s);
-    print_line(s, std::string(setting_length, '-'));
-    input_bar(s, 8);
     // Taken exactly as typed: blanks and case are the sysop's choice.
-    std::string typed = field_editor(e.console, "", setting_length);
-
-    set_colour(s, colour::light_cyan, colour::black);
-    clear_window(s);
-    print(s, "You entered - ");
-    set_colour(s, colour::yellow, colour::blue);
-    print_line(s, typed);
-    set_colour(s, colour::light_cyan, colour::black);
-    print_line(s);
+    std::string typed = typed_setting(
+        e,
+        {"This is the default name that the program will insert in front of your",
+         "origin line. You may override it at any time and add a different name",
+         "(or omit it completely to add more space). This will count against the",
+         "length of the origin line, so you may want to shorten it for certain", "origin lines.",
+         "", "Type in your BBS name (Don't use it all, it is only a guide).", ""},
+        8, false);
     switch (confirmation(e)) {
       case Answer::yes:
         e.bbs_name = typed;
@@ -82,26 +96,12 @@ Next bbs_name_entry(Editor& e) {
 Next config_path_entry(Editor& e) {
   Screen& s = e.console.screen;
   for (;;) {
-    clear_window(s);
-    set_colour(s, colour::light_cyan, colour::black);
-    print_line(s, "This is for the path to your config.bbs. Just put the path name to it.");
-    print_line(s, "Don't put the name config.bbs. That will be added automatically.");
-    print_line(s);
-    print_line(s, "Type in the path (Don't use it all, it is only a guide).");
-    print_line(s);
-    print_line(s);
-    print_line(s, std::string(setting_length, '-'));
-    input_bar(s, 6);
-    std::string path = field_editor(e.console, "", setting_length);
-
-    set_colour(s, colour::light_cyan, colour::black);
-    clear_window(s);
-    print(s, "You entered - ");
-    set_colour(s, colour::yellow, colour::blue);
-    print(s, path);
-    print_line(s, " ");
-    set_colour(s, colour::light_cyan, colour::black);
-    print_line(s);
+    std::string path =
+        typed_setting(e,
+                      {"This is for the path to your config.bbs. Just put the path name to it.",
+                       "Don't put the name config.bbs. That will be added automatically.", "",
+                       "Type in the path (Don't use it all, it is only a guide).", "", ""},
+                      6, true);
     switch (confirmation(e)) {
       case Answer::yes:
         // The path names a directory; an empty one is the current drive's root.
