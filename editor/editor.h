@@ -10,7 +10,7 @@
 #include "editor/console/field_editor.h"
 #include "editor/console/keys.h"
 #include "editor/console/screen.h"
-#include "platform/failure.h"
+#include "platform/files/failure.h"
 #include "shared/origin_set.h"
 
 inline constexpr int area_name_length = 16;

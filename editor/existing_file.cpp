@@ -8,7 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/file_name_field.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

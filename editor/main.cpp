@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "editor/editor.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

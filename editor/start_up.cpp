@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <memory>
 
-#include "platform/dos_file.h"
-#include "platform/failure.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/failure.h"
 
 namespace {
 constexpr std::string_view makers_notice = "Random origin lines for QBBS echo areas, by KEST";

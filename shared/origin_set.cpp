@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 // ---------------------------------------------------------------------------
 // Fixed text and the initial tables

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/files/failure.h"
 
 inline constexpr int max_echoes = 25;
 inline constexpr int max_origin_lines = 35;

@@ -1,6 +1,6 @@
 #include "editor/console/keys.h"
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

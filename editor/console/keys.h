@@ -18,7 +18,7 @@ struct KeyNames {
   std::array<KeyText, 10> f;  ///< F1 to F10
 };
 
-struct Terminal;  // platform/terminal.h
+struct Terminal;  // platform/terminal/terminal.h
 
 /// Everything the screens use to talk to the user.
 struct Console {

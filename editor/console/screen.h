@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/grid.h"
+#include "platform/terminal/grid.h"
 
 /// PC text palette numbers used by the editor.
 namespace colour {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/files/failure.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_support.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/failure.h"
+#include "platform/files/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_support.h"

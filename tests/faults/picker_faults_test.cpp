@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/files/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_support.h"

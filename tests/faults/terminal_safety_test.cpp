@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/files/cp437.h"
 #include "tests/e2e/harness.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/test_support.h"

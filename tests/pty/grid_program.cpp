@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "tests/pty/test_grid.h"
 
 int main(int argc, char** argv) {

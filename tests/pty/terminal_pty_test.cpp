@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/files/cp437.h"
 #include "tests/e2e/harness.h"
 #include "tests/pty/test_grid.h"
 

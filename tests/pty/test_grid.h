@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/grid.h"
+#include "platform/terminal/grid.h"
 
 namespace test_grid {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/files/cp437.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure.h"
+#include "platform/files/failure.h"
 
 namespace dos {
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/grid.h"
+#include "platform/terminal/grid.h"
 
 struct Terminal;
 

@@ -1,9 +1,9 @@
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <cstring>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/files/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 // ncursesw keeps its own copy of what the terminal shows and sends the least
 // output that turns it into the new screen; this module only tells it which
@@ -24,8 +24,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/files/cp437.h"
+#include "platform/terminal/key_decoder.h"
 
 struct Terminal {
   SCREEN* screen = nullptr;
