@@ -10,17 +10,16 @@
 
 #include "editor/editor.h"
 #include "shared/origin_set.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/bbs_files.h"
+#include "tests/support/files/temp_folder.h"
+#include "tests/support/screens/key_script.h"
+#include "tests/support/screens/screen_dump.h"
 
 namespace editor_test {
 
-/// The two lines of a KEST.CTL, each ended by CR LF.
-inline std::string settings(std::string_view bbs_name, std::string_view config_file_name) {
-  return std::string(bbs_name) + "\r\n" + std::string(config_file_name) + "\r\n";
-}
-
-/// The first-run form: "New" on both lines.
-inline const std::string first_run_settings = settings("New", "New");
+// The one KEST.CTL builder, the file fixtures', under the names these tests use.
+using ::first_run_settings;
+using ::settings;
 
 /// An echo entry for `area_number` holding `lines` (each made 60 characters).
 inline EchoEntry echo_entry(int area_number, const std::vector<std::string>& lines) {

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/support/test_support.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/test_support.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/test_support.h"
+#include "tests/support/screens/key_script.h"
+#include "tests/support/screens/screen_dump.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/test_support.h"
+#include "tests/support/screens/key_script.h"
 
 namespace {
 

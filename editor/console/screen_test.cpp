@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/screens/screen_dump.h"
 
 namespace {
 

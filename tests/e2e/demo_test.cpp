@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 

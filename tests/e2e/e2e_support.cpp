@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "tests/support/test_support.h"
+#include "tests/support/files/bbs_files.h"
+#include "tests/support/files/temp_folder.h"
 
 const std::vector<std::string>& test_area_names() {
   static const std::vector<std::string> names = {
@@ -16,7 +17,7 @@ const std::vector<std::string>& test_area_names() {
 
 void make_bbs(const std::string& folder, const std::string& bbs_name,
               const std::string& config_file_name) {
-  write_file(folder + "/KEST.CTL", bbs_name + "\r\n" + config_file_name + "\r\n");
+  write_file(folder + "/KEST.CTL", settings(bbs_name, config_file_name));
   write_file(folder + "/config.bbs", config_bbs(test_area_names()));
 }
 

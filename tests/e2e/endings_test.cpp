@@ -10,7 +10,7 @@
 #include <ostream>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 

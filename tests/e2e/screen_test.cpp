@@ -7,7 +7,8 @@
 #include <ostream>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/bbs_files.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 

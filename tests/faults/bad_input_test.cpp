@@ -13,7 +13,8 @@
 
 #include "platform/files/failure.h"
 #include "tests/faults/fault_support.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/bbs_files.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST(BadInput, EditorFailsOrLoadsAsTheRulesSay) {
   for (const BadInput& c : bad_inputs()) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    write_file("KEST.CTL", faults::settings("Sky BBS", "config.bbs"));
+    write_file("KEST.CTL", settings("Sky BBS", "config.bbs"));
     write_file("IN.CTL", c.bytes);
     // Open the set, quit the echo menu and save it under its own name.
     RunResult r = faults::run_editor_keys("EIN.CTL{Enter}QYQ");

@@ -25,7 +25,8 @@
 #include "platform/files/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/bbs_files.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ class ReadOnlyCases {
 
 struct EditorFaults : ::testing::Test {
   ScopedTempDir dir;
-  const std::string kest_ctl = faults::settings("Sky BBS", "config.bbs");
+  const std::string kest_ctl = settings("Sky BBS", "config.bbs");
   const std::string big = origin_set_bytes(faults::make_set(max_echoes, max_origin_lines, "big"));
   const std::string users_set = origin_set_bytes(faults::make_set(2, 3, "users"));
   void SetUp() override {
@@ -197,8 +198,8 @@ TEST_F(EditorFaults, SaveKilledAtARandomPointLeavesOldOrNewFile) {
   const std::vector<Case> cases = {
       {"SET.CTL", users_set, origin_set_bytes(a), origin_set_bytes(b),
        [&](int n) { save_origin_set("SET.CTL", n % 2 ? b : a); }},
-      {"KEST.CTL", kest_ctl, faults::settings("First BBS", "C:\\BBS\\config.bbs"),
-       faults::settings(std::string(60, 'S'), "C:\\BBS\\config.bbs"),
+      {"KEST.CTL", kest_ctl, settings("First BBS", "C:\\BBS\\config.bbs"),
+       settings(std::string(60, 'S'), "C:\\BBS\\config.bbs"),
        [&](int n) {
          editor->bbs_name = n % 2 ? std::string(60, 'S') : "First BBS";
          settings_write(*editor);
@@ -325,7 +326,7 @@ TEST_F(EditorFaults, UnusableConfigFileNameEndsInTheErrorExit) {
   for (const char* config_file_name :
        {"BBSDIR\\config.bbs", "NODIR\\config.bbs", "BB*\\config.bbs"}) {
     SCOPED_TRACE(config_file_name);
-    write_file("KEST.CTL", faults::settings("Sky BBS", config_file_name));
+    write_file("KEST.CTL", settings("Sky BBS", config_file_name));
     RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QDQ");
     expect_error_exit(r, illegal_name, FailureKind::unusable_name);
     expect_file("SET.CTL", users_set);

@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "editor/editor.h"
-#include "tests/support/test_support.h"
+#include "tests/support/screens/key_script.h"
+#include "tests/support/screens/screen_dump.h"
 
 namespace faults {
 namespace {
@@ -199,10 +200,6 @@ std::vector<std::string> folder_entries(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string settings(std::string_view bbs_name, std::string_view config_file_name) {
-  return std::string(bbs_name) + "\r\n" + std::string(config_file_name) + "\r\n";
 }
 
 }  // namespace faults

@@ -58,7 +58,4 @@ EchoTable make_set(int echoes, int lines, std::string_view tag);
 /// The names in a folder, sorted.
 std::vector<std::string> folder_entries(const std::string& path);
 
-/// The KEST.CTL for a run: BBS name and config file name, each with CR LF.
-std::string settings(std::string_view bbs_name, std::string_view config_file_name);
-
 }  // namespace faults

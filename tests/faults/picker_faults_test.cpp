@@ -19,7 +19,7 @@
 #include "platform/files/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 

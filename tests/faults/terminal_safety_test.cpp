@@ -15,7 +15,8 @@
 #include "platform/files/cp437.h"
 #include "tests/e2e/harness.h"
 #include "tests/faults/fault_support.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/bbs_files.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ struct TerminalSafety : ::testing::Test {
   ScopedTempDir dir;
   std::string set_bytes = "  1\r\n  1\r\n  1\r\n" + hostile_line + "\r\n";
   void SetUp() override {
-    write_file("KEST.CTL", faults::settings("Sky BBS", "config.bbs"));
+    write_file("KEST.CTL", settings("Sky BBS", "config.bbs"));
     write_file("config.bbs", config_bbs({hostile_name}));
     write_file("SET.CTL", set_bytes);
   }
@@ -184,7 +185,7 @@ TEST_F(TerminalSafety, TerminalIsRestoredAfterASignal) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
     expect_no_data_on_the_wire(v);
     EXPECT_EQ(read_file("SET.CTL"), set_bytes);
-    EXPECT_EQ(read_file("KEST.CTL"), faults::settings("Sky BBS", "config.bbs"));
+    EXPECT_EQ(read_file("KEST.CTL"), settings("Sky BBS", "config.bbs"));
   }
 }
 

@@ -1,156 +1,18 @@
-#include "tests/support/test_support.h"
+#include "tests/support/screens/screen_dump.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <sstream>
-#include <stdexcept>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/files/cp437.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace fs = std::filesystem;
-
-// ---- Temporary folders and files ------------------------------------------
-
-ScopedTempDir::ScopedTempDir() {
-  old_cwd = fs::current_path().string();
-  std::string pattern = (fs::temp_directory_path() / "kest-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
-  fs::current_path(path);
-}
-
-ScopedTempDir::~ScopedTempDir() {
-  std::error_code ignored;
-  fs::current_path(old_cwd, ignored);
-  fs::remove_all(path, ignored);
-}
-
-void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    ADD_FAILURE() << "cannot read " << path;
-    return "";
-  }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool file_exists(const std::string& path) { return fs::exists(path); }
-
-// ---- Key scripts -----------------------------------------------------------
-
-namespace {
-
-KeyText extended(int scan_code) { return KeyText{'\0', static_cast<char>(scan_code)}; }
-
-// Scan codes of the letter keys A to Z, as Alt+letter delivers them.
-constexpr std::array<int, 26> letter_scan_codes = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
-};
-
-const std::map<std::string, KeyText>& named_keys() {
-  static const std::map<std::string, KeyText> names = [] {
-    std::map<std::string, KeyText> m = {
-        {"Enter", "\r"},
-        {"Esc", "\x1b"},
-        {"Bs", "\b"},
-        {"Tab", "\t"},
-        {"ShiftTab", extended(15)},
-        {"Up", extended(72)},
-        {"Down", extended(80)},
-        {"Left", extended(75)},
-        {"Right", extended(77)},
-        {"Ins", extended(82)},
-        {"Del", extended(83)},
-        {"Home", extended(71)},
-        {"End", extended(79)},
-        {"PgUp", extended(73)},
-        {"PgDn", extended(81)},
-        {"Nul", std::string(1, '\0')},
-        {"CtrlZ", "\x1a"},
-    };
-    for (int i = 1; i <= 10; ++i) {
-      m["F" + std::to_string(i)] = extended(58 + i);
-      m["AltF" + std::to_string(i)] = extended(103 + i);
-    }
-    for (int i = 0; i < 26; ++i) {
-      m[std::string("Alt") + static_cast<char>('A' + i)] = extended(letter_scan_codes[i]);
-    }
-    return m;
-  }();
-  return names;
-}
-
-int hex_digit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
-KeyText named_key(const std::string& name) {
-  auto found = named_keys().find(name);
-  if (found != named_keys().end()) return found->second;
-  if (name.size() == 3 && name[0] == 'x' && hex_digit(name[1]) >= 0 && hex_digit(name[2]) >= 0) {
-    return std::string(1, static_cast<char>(hex_digit(name[1]) * 16 + hex_digit(name[2])));
-  }
-  throw std::invalid_argument("unknown key name in key script: {" + name + "}");
-}
-
-}  // namespace
-
-std::deque<KeyText> keys(std::string_view script) {
-  std::deque<KeyText> result;
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    if (script[i] != '{') {
-      result.push_back(std::string(1, script[i]));
-      continue;
-    }
-    if (i + 1 < script.size() && script[i + 1] == '{') {
-      result.push_back("{");
-      ++i;
-      continue;
-    }
-    std::size_t close = script.find('}', i + 1);
-    if (close == std::string_view::npos) {
-      throw std::invalid_argument("unclosed \"{\" in key script: " + std::string(script));
-    }
-    result.push_back(named_key(std::string(script.substr(i + 1, close - i - 1))));
-    i = close;
-  }
-  return result;
-}
-
-// ---- config.bbs fixtures ---------------------------------------------------
-
-std::string config_bbs(const std::vector<std::string>& area_names) {
-  // A filler that is not zero, so a record read at a wrong offset shows.
-  std::string bytes(1911, '\xEE');
-  for (const std::string& name : area_names) {
-    std::string record(39, '\0');
-    record[0] = static_cast<char>(std::min<std::size_t>(name.size(), 255));
-    name.copy(record.data() + 1, std::min<std::size_t>(name.size(), 16));
-    bytes += record;
-  }
-  return bytes;
-}
-
-// ---- Screen dumps ----------------------------------------------------------
 
 std::string row_text(const Screen& s, int row) {
   std::string text;

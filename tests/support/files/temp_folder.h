@@ -1,0 +1,23 @@
+#pragma once
+// A scoped temporary folder and the few file helpers every test that touches
+// the disk uses.
+
+#include <string>
+#include <string_view>
+
+/// A fresh temporary folder, made the current directory for the object's
+/// life; removed with everything in it afterwards.
+struct ScopedTempDir {
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  std::string path;  ///< absolute
+  std::string old_cwd;
+};
+
+/// Writes `bytes` as the whole file; fails the test when it cannot.
+void write_file(const std::string& path, std::string_view bytes);
+/// The file's bytes; fails the test (and returns "") when it cannot be read.
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
