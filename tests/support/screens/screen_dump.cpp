@@ -107,10 +107,24 @@ std::string describe_differences(const std::string& expected, const std::string&
 
 }  // namespace
 
+std::string actual_screen_path(const std::string& name) {
+  return std::string(KEST_BINARY_DIR) + "/tests/screens/" + name + ".actual.txt";
+}
+
+namespace {
+
+// The new dump, for a reviewer to read beside the stored one.
+void write_actual(const std::string& path, const std::string& dump) {
+  std::error_code ignored;
+  fs::create_directories(fs::path(path).parent_path(), ignored);
+  write_file(path, dump);
+}
+
+}  // namespace
+
 void expect_screen(const Screen& s, const std::string& name) {
   const std::string stored = std::string(KEST_SOURCE_DIR) + "/tests/screens/" + name + ".txt";
-  const std::string actual_path =
-      std::string(KEST_SOURCE_DIR) + "/tests/screens/" + name + ".actual.txt";
+  const std::string actual_path = actual_screen_path(name);
   const std::string actual = screen_dump(s);
   const char* update = std::getenv("KEST_UPDATE_SCREENS");
   if (update != nullptr && std::string(update) == "1") {
@@ -120,7 +134,7 @@ void expect_screen(const Screen& s, const std::string& name) {
     return;
   }
   if (!fs::exists(stored)) {
-    write_file(actual_path, actual);
+    write_actual(actual_path, actual);
     ADD_FAILURE() << "no stored screen " << stored << "; the screen is in " << actual_path
                   << " (run with KEST_UPDATE_SCREENS=1 to store it, then review it)";
     return;
@@ -131,7 +145,7 @@ void expect_screen(const Screen& s, const std::string& name) {
     fs::remove(actual_path, ignored);
     return;
   }
-  write_file(actual_path, actual);
+  write_actual(actual_path, actual);
   ADD_FAILURE() << "screen " << name << " differs from " << stored << "; the new screen is in "
                 << actual_path << "\n"
                 << describe_differences(expected, actual);

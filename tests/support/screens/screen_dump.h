@@ -13,8 +13,13 @@ std::string row_text(const Screen& s, int row);
 /// then the colours of each cell as letters with a legend, then the cursor.
 std::string screen_dump(const Screen& s);
 
+/// Where a screen that differs from its stored dump `name` is written:
+/// <build folder>/tests/screens/<name>.actual.txt, so that the source tree
+/// may be read-only.
+std::string actual_screen_path(const std::string& name);
+
 /// Compares the screen with tests/screens/<name>.txt.  On a mismatch the new
-/// dump is written beside it as <name>.actual.txt and the test fails, naming
+/// dump is written to actual_screen_path(name) and the test fails, naming
 /// the rows that differ.  With KEST_UPDATE_SCREENS=1 in the environment the
 /// stored dump is written anew instead (review it before committing).
 void expect_screen(const Screen& s, const std::string& name);

@@ -33,13 +33,15 @@ TEST(ExpectScreen, MismatchNamesTheRowsAndWritesTheNewDump) {
   place_cursor(s, 5, 3);
   set_colour(s, colour::yellow, colour::black);
   print(s, "changed");
-  const std::string actual =
-      std::string(KEST_SOURCE_DIR) + "/tests/screens/console_mismatch_base.actual.txt";
+  const std::string actual = actual_screen_path("console_mismatch_base");
   EXPECT_NONFATAL_FAILURE(expect_screen(s, "console_mismatch_base"), "text row 5:");
   EXPECT_NONFATAL_FAILURE(expect_screen(s, "console_mismatch_base"), "colour row 5:");
   EXPECT_NONFATAL_FAILURE(expect_screen(s, "console_mismatch_base"), "cursor: row 5, column 10");
   ASSERT_TRUE(file_exists(actual));
   EXPECT_EQ(read_file(actual), screen_dump(s));
+  // The source tree may be read-only: nothing is written beside the stored dump.
+  EXPECT_FALSE(file_exists(std::string(KEST_SOURCE_DIR) +
+                           "/tests/screens/console_mismatch_base.actual.txt"));
   // A match clears the stale new dump away.
   expect_screen(Screen{}, "console_mismatch_base");
   EXPECT_FALSE(file_exists(actual));
