@@ -27,14 +27,14 @@ std::string origin_line(const std::string& text) {
   return line;
 }
 
-std::string origin_set_bytes(const std::vector<EchoEntry>& echoes) {
+std::string set_file_bytes(const std::vector<EchoLines>& echoes) {
   auto number_line = [](int n) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d\r\n", n);
     return std::string(text);
   };
   std::string bytes = number_line(static_cast<int>(echoes.size()));
-  for (const EchoEntry& e : echoes) {
+  for (const EchoLines& e : echoes) {
     bytes += number_line(e.area_number);
     bytes += number_line(static_cast<int>(e.lines.size()));
     for (const std::string& l : e.lines) bytes += origin_line(l) + "\r\n";

@@ -19,13 +19,16 @@ void make_bbs(const std::string& folder, const std::string& bbs_name = "New",
 /// An origin line as stored: cut or filled with blanks to 60 characters.
 std::string origin_line(const std::string& text);
 
-struct EchoEntry {
+/// One echo of a set file as the tests write it out by hand, not through
+/// shared/origin_set, so that a fault in the set file code cannot hide in
+/// the expected bytes.
+struct EchoLines {
   int area_number;
   std::vector<std::string> lines;  ///< texts, filled to 60 when written
 };
 /// The bytes the editor writes for a set (number lines right-justified in
 /// three columns, origin lines of 60 characters, CR LF).
-std::string origin_set_bytes(const std::vector<EchoEntry>& echoes);
+std::string set_file_bytes(const std::vector<EchoLines>& echoes);
 
 /// A run of the editor or the picker in `folder` at the given size and TERM.
 TerminalRunOptions veltran_in(const std::string& folder, const std::string& term = "xterm-256color",

@@ -28,7 +28,7 @@ struct ErrorExit {
   friend void PrintTo(const ErrorExit& c, std::ostream* os) { *os << c.name; }
 };
 
-const std::string one_echo = origin_set_bytes({{12, {"The Byte Barn"}}});
+const std::string one_echo = set_file_bytes({{12, {"The Byte Barn"}}});
 
 class ErrorExits : public testing::TestWithParam<ErrorExit> {};
 

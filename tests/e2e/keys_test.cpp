@@ -73,10 +73,10 @@ TEST_P(TerminalKeys, MenusAndFieldsIgnoreWhatTheyDoNotOffer) {
 TEST_P(TerminalKeys, PageKeysPageTheEchoChooser) {
   ScopedTempDir bbs;
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
-  std::vector<EchoEntry> echoes;
+  std::vector<EchoLines> echoes;
   for (int area = 1; area <= 12; ++area)
     echoes.push_back({area, {"line of " + std::to_string(area)}});
-  write_file(bbs.path + "/SETS.CTL", origin_set_bytes(echoes));
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes(echoes));
 
   TerminalRun run(editor_with(bbs.path, GetParam()));
   ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "E", "sets.ctl"));
@@ -114,7 +114,7 @@ TEST_P(TerminalKeys, PageKeysPageTheEchoChooser) {
   run.press("Q");
   ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
-  EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), origin_set_bytes(echoes));
+  EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), set_file_bytes(echoes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,

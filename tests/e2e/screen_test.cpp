@@ -82,7 +82,7 @@ TEST(Cp437, AreaNameAndOriginLineShowAsGlyphs) {
   names[11] = pc_bytes + " Pascal";
   write_file(bbs.path + "/config.bbs", config_bbs(names));
   const std::string line = "Hi " + pc_bytes + " there";
-  write_file(bbs.path + "/SETS.CTL", origin_set_bytes({{12, {line}}}));
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{12, {line}}}));
 
   TerminalRun run(veltran_in(bbs.path));
   ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "E", "SETS.CTL"));
@@ -115,7 +115,7 @@ TEST(Cp437, NonUtf8LocaleShowsQuestionMarksAndSendsNoEightBitBytes) {
   std::vector<std::string> names = test_area_names();
   names[0] = pc_bytes + " Net";
   write_file(bbs.path + "/config.bbs", config_bbs(names));
-  write_file(bbs.path + "/SETS.CTL", origin_set_bytes({{1, {"x"}}}));
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{1, {"x"}}}));
   TerminalRunOptions o = veltran_in(bbs.path);
   o.locale = "C";
   TerminalRun run(o);
@@ -149,7 +149,7 @@ TEST(Cp437, TypedUtf8IsStoredAsPcBytes) {
   run.press("N");
   ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "Y"));
-  EXPECT_EQ(read_file(bbs.path + "/CAFE.SET"), origin_set_bytes({{12, {"Caf\x82 \xb0 \x01"}}}));
+  EXPECT_EQ(read_file(bbs.path + "/CAFE.SET"), set_file_bytes({{12, {"Caf\x82 \xb0 \x01"}}}));
   EXPECT_TRUE(valid_utf8(run.output()));
 }
 
@@ -158,7 +158,7 @@ TEST(Cp437, TypedUtf8IsStoredAsPcBytes) {
 
 TEST(PickerPlainLines, OnATerminalItUsesColours) {
   ScopedTempDir bbs;
-  write_file(bbs.path + "/SETS.CTL", origin_set_bytes({{7, {"seven"}}}));
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{7, {"seven"}}}));
   TerminalRun run(tolva_in(bbs.path, {"SETS.CTL"}));
   ASSERT_TRUE(run.wait_for_exit());
   EXPECT_EQ(run.exit_code(), 0);
@@ -176,7 +176,7 @@ class PickerPlainLines : public testing::TestWithParam<PlainRun> {};
 
 TEST_P(PickerPlainLines, WritesNoEscapeSequence) {
   ScopedTempDir bbs;
-  write_file(bbs.path + "/SETS.CTL", origin_set_bytes({{7, {"seven"}}}));
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{7, {"seven"}}}));
   TerminalRunOptions o = tolva_in(bbs.path, {"SETS.CTL"});
   o.term = GetParam().term;
   if (GetParam().through_a_pipe) {

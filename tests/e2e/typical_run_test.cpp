@@ -111,7 +111,7 @@ TEST_P(TypicalRun, BuildsASetThatThePickerUses) {
   }
   const std::string line = "The Byte Barn - where pointers point home";
   EXPECT_EQ(read_file(bbs.path + "/KEST.CTL"), "The Byte Barn\r\n.\\config.bbs\r\n");
-  EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), origin_set_bytes({{12, {line}}}));
+  EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), set_file_bytes({{12, {line}}}));
 
   TerminalRun picker(tolva_in(bbs.path, {"SETS.CTL"}, t.term));
   ASSERT_TRUE(picker.wait_for_exit());
