@@ -309,15 +309,6 @@ bool TerminalRun::wait_for_text(std::string_view text, int row) {
   return seen;
 }
 
-void TerminalRun::settle(int quiet_ms) {
-  auto give_up = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < give_up) {
-    std::size_t before = output_.size();
-    if (!pump(quiet_ms)) return;
-    if (output_.size() == before) return;
-  }
-}
-
 bool TerminalRun::wait_for_exit() {
   if (ended_) return true;
   auto give_up = std::chrono::steady_clock::now() + patience;

@@ -99,8 +99,6 @@ class TerminalRun {
   bool wait_until(const std::function<bool()>& done);
   /// Until `text` (UTF-8) stands on the screen; on row `row` when given.
   bool wait_for_text(std::string_view text, int row = 0);
-  /// Until the screen has shown no change for `quiet_ms` milliseconds.
-  void settle(int quiet_ms = 300);
   /// Reads to the end of the output and collects the exit status.  Returns
   /// false (and kills the program) if it does not end.
   bool wait_for_exit();
