@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The Debian package, as a sysop gets it: built with CPack from the build
+# folder, listed and unpacked with dpkg-deb into a scratch root, and its
+# programs, manual pages and examples used from there.  Nothing is installed
+# into the system.
+#   package_test.sh STEP BINARY_DIR SOURCE_DIR VERSION DEB_DIR
+# STEP "build" makes the package in DEB_DIR; every other step takes it from
+# there.  Exit 77 is a skip (ctest shows it with the reason).
+set -euo pipefail
+step=$1 binary_dir=$2 source_dir=$3 version=$4 deb_dir=$5
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+# A tool the test needs is one scripts/install-deps installs: its absence is
+# a failure, never a pass.
+need() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+  done
+}
+
+need dpkg-deb dpkg
+arch=$(dpkg --print-architecture)
+deb=$deb_dir/kest_${version}_${arch}.deb
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kest-package-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The package unpacked into $scratch/root.
+unpack() {
+  [ -f "$deb" ] || fail "no $deb (the build step makes it)"
+  dpkg-deb -x "$deb" "$scratch/root"
+}
+
+doc=usr/share/doc/kest
+expected_files=(
+  usr/bin/tolva usr/bin/veltran
+  usr/share/man/man1/tolva.1.gz usr/share/man/man1/veltran.1.gz
+  $doc/README.md $doc/copyright $doc/changelog.gz
+  $doc/examples/tolva.service $doc/examples/tolva.timer
+  $doc/examples/crontab $doc/examples/nightly.sh)
+
+case $step in
+build)
+  need cpack dpkg-shlibdeps file gzip
+  rm -rf "$deb_dir"
+  cpack -G DEB --config "$binary_dir/CPackConfig.cmake" -B "$deb_dir"
+  [ -f "$deb" ] || fail "cpack made no $deb: $(ls "$deb_dir")"
+  ;;
+
+contents)
+  listing=$(dpkg-deb -c "$deb")
+  echo "$listing"
+  for f in "${expected_files[@]}"; do
+    grep -Eq " \./$f\$" <<<"$listing" || fail "$f is not in the package"
+  done
+  for program in tolva veltran; do
+    grep -Eq "^-rwxr-xr-x root/root .* \./usr/bin/$program\$" <<<"$listing" ||
+      fail "/usr/bin/$program is not an executable of root's"
+  done
+  # Debian installs manual pages compressed only.
+  if grep -Eq '\./usr/share/man/.*\.[1-9]$' <<<"$listing"; then
+    fail "an uncompressed manual page is in the package"
+  fi
+  if grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x) root/root ' <<<"$listing"; then
+    fail "the entries above are not root's with the usual modes"
+  fi
+  if grep -Ev ' \./(usr/.*)?$' <<<"$listing"; then
+    fail "the entries above lie outside /usr"
+  fi
+  for field in "Package kest" "Version $version" "Architecture $arch"; do
+    set -- $field
+    got=$(dpkg-deb --field "$deb" "$1")
+    [ "$got" = "$2" ] || fail "$1 is '$got', not '$2'"
+  done
+  ;;
+
+depends)
+  depends=$(dpkg-deb --field "$deb" Depends)
+  echo "Depends: $depends"
+  # dpkg-shlibdeps names each library with the version its symbols need.
+  grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "Depends does not name libc6"
+  grep -Eq '(^|, )(libncursesw6|libtinfo6) \(>= [0-9.]+\)' <<<"$depends" ||
+    fail "Depends does not name the curses library"
+  ;;
+
+programs)
+  unpack
+  bin=$scratch/root/usr/bin
+  for program in tolva veltran; do
+    out=$("$bin/$program" --version) || fail "$program --version ended with $?"
+    grep -q "$version" <<<"$out" || fail "$program --version says '$out', not $version"
+  done
+  status=0
+  "$bin/veltran" </dev/null >/dev/null 2>&1 || status=$?
+  [ "$status" = 69 ] || fail "veltran without a terminal ended with $status, not 69"
+
+  # tolva on the demo set, in a folder of its own.
+  bbs=$scratch/bbs
+  mkdir "$bbs"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/"
+  (cd "$bbs" && "$bin/tolva" SETS.CTL >/dev/null) || fail "tolva SETS.CTL ended with $?"
+  [ -f "$bbs/echoorig.ctl" ] || fail "tolva wrote no echoorig.ctl"
+  # One line for each echo of the set, in its order: the area number in
+  # three columns, a blank and one of that echo's origin lines, CR LF.
+  areas=$(awk '{print substr($0, 1, 3)}' "$bbs/echoorig.ctl" | tr '\n' ,)
+  [ "$areas" = "  6,  8,  9, 10, 12," ] || fail "echoorig.ctl is of the areas '$areas'"
+  while IFS= read -r line; do
+    [ ${#line} = 65 ] && [ "${line: -1}" = $'\r' ] || fail "not 64 characters and CR LF: '$line'"
+    grep -qxF "${line:4:60}"$'\r' "$bbs/SETS.CTL" || fail "not an origin line of the set: '$line'"
+  done <"$bbs/echoorig.ctl"
+  ;;
+
+man)
+  need man gzip
+  unpack
+  for page in tolva veltran; do
+    file=$scratch/root/usr/share/man/man1/$page.1.gz
+    # gzip -9n gives the same bytes on every build: no name, no time.
+    gzip -cd "$file" | gzip -9n | cmp -s - "$file" || fail "$page.1.gz is not gzip -9n"
+    text=$(MANWIDTH=80 man -P cat -l "$file" 2>&1) || fail "man -l $page.1.gz: $text"
+    upper=${page^^}
+    grep -q "^$upper(1) " <<<"$text" || fail "man -l $page.1.gz shows no $upper(1) page: $text"
+    grep -q "^       $page - " <<<"$text" || fail "man -l $page.1.gz shows no NAME line"
+    warnings=$(MANWIDTH=80 man --warnings -P cat -l "$file" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns about $page.1.gz: $warnings"
+  done
+  ;;
+
+units)
+  command -v systemd-analyze >/dev/null || skip "systemd-analyze is not installed"
+  unpack
+  # The units as shipped, with tolva where the package was unpacked, since
+  # verify checks that ExecStart= names an executable.  Any word from
+  # verify (an unknown key, a bad time) is a failure: its status is 0 then.
+  units=$scratch/units
+  mkdir "$units"
+  for unit in tolva.service tolva.timer; do
+    sed "s|=/usr/bin/tolva |=$scratch/root/usr/bin/tolva |" \
+      "$scratch/root/$doc/examples/$unit" >"$units/$unit"
+  done
+  grep -q "^ExecStart=$scratch/root/usr/bin/tolva " "$units/tolva.service" ||
+    fail "tolva.service does not start /usr/bin/tolva"
+  out=$(MANPATH=$scratch/root/usr/share/man \
+    systemd-analyze verify "$units/tolva.timer" "$units/tolva.service" 2>&1) ||
+    fail "systemd-analyze verify: $out"
+  [ -z "$out" ] || fail "systemd-analyze verify: $out"
+  calendar=$(sed -n 's/^OnCalendar=//p' "$units/tolva.timer")
+  hours=$(systemd-analyze calendar --iterations=7 "$calendar" 2>&1 |
+    sed -n 's/.*\(Next elapse\|Iter\. #[0-9]\): .* \([0-9][0-9]:[0-9][0-9]\):00 .*/\2/p' | sort -u | tr '\n' ' ')
+  [ "$hours" = "00:15 04:15 08:15 12:15 16:15 20:15 " ] || fail "the timer runs at $hours"
+  grep -qx 'Persistent=true' "$units/tolva.timer" || fail "the timer is not persistent"
+  ;;
+
+nightly)
+  unpack
+  bin=$scratch/root/usr/bin
+  help=$("$bin/tolva" --help)
+  grep -q -- '--check' <<<"$help" ||
+    skip "this tolva has no --check yet, which nightly.sh runs before the sets"
+  script=$scratch/root/$doc/examples/nightly.sh
+  [ -x "$script" ] || fail "nightly.sh is not executable"
+  bbs=$scratch/bbs
+  mkdir -p "$bbs/SETS"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/FIRST.SET"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/SETS/second.set"
+  # One echo, area 7, whose only line is 60 characters without a blank at
+  # the end: " * Origin: " + 60 + " (2:280/464)" is 83 characters.
+  long=$(printf 'X%.0s' {1..60})
+  printf '  1\r\n  7\r\n  1\r\n%s\r\n' "$long" >"$bbs/LONG.SET"
+  printf 'before' >"$bbs/echoorig.ctl"
+
+  # $1: the sets; the script's status is left in $status and its output
+  # in $out.
+  nightly() {
+    status=0
+    out=$(cd / && PATH=$bin:$PATH BBS_DIR=$bbs DOS_DRIVE_C=$bbs ADDRESS=2:280/464 \
+      SETS=$1 "$script" 2>&1) || status=$?
+  }
+  unchanged() {
+    [ "$(cat "$bbs/echoorig.ctl")" = before ] || fail "$1: echoorig.ctl was written"
+  }
+
+  nightly 'FIRST.SET LONG.SET'
+  [ "$status" = 1 ] || fail "a set with a long line: status $status: $out"
+  grep -q 'LONG.SET:7:1: ' <<<"$out" || fail "the long line is not reported: $out"
+  unchanged "a set with a long line"
+
+  nightly 'FIRST.SET MISSING.SET'
+  [ "$status" = 66 ] || fail "a missing set: status $status: $out"
+  unchanged "a missing set"
+
+  nightly 'first.set C:\SETS\SECOND.SET'
+  [ "$status" = 0 ] || fail "two good sets: status $status: $out"
+  [ -z "$out" ] || fail "nightly.sh said something after a good run: $out"
+  lines=$(wc -l <"$bbs/echoorig.ctl")
+  [ "$lines" = 10 ] || fail "two sets of five echoes gave $lines lines"
+  ;;
+
+*)
+  fail "unknown step $step"
+  ;;
+esac
