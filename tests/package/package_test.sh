@@ -44,9 +44,9 @@ doc=usr/share/doc/kest
 expected_files=(
   usr/bin/tolva usr/bin/veltran
   usr/share/man/man1/tolva.1.gz usr/share/man/man1/veltran.1.gz
-  $doc/README.md $doc/copyright $doc/changelog.gz
-  $doc/examples/tolva.service $doc/examples/tolva.timer
-  $doc/examples/crontab $doc/examples/nightly.sh)
+  "$doc/README.md" "$doc/copyright" "$doc/changelog.gz"
+  "$doc/examples/tolva.service" "$doc/examples/tolva.timer"
+  "$doc/examples/crontab" "$doc/examples/nightly.sh")
 
 case $step in
 build)
@@ -76,10 +76,9 @@ contents)
   if grep -Ev ' \./(usr/.*)?$' <<<"$listing"; then
     fail "the entries above lie outside /usr"
   fi
-  for field in "Package kest" "Version $version" "Architecture $arch"; do
-    set -- $field
-    got=$(dpkg-deb --field "$deb" "$1")
-    [ "$got" = "$2" ] || fail "$1 is '$got', not '$2'"
+  for field in Package=kest "Version=$version" "Architecture=$arch"; do
+    got=$(dpkg-deb --field "$deb" "${field%%=*}")
+    [ "$got" = "${field#*=}" ] || fail "${field%%=*} is '$got', not '${field#*=}'"
   done
   ;;
 
@@ -114,7 +113,9 @@ programs)
   areas=$(awk '{print substr($0, 1, 3)}' "$bbs/echoorig.ctl" | tr '\n' ,)
   [ "$areas" = "  6,  8,  9, 10, 12," ] || fail "echoorig.ctl is of the areas '$areas'"
   while IFS= read -r line; do
-    [ ${#line} = 65 ] && [ "${line: -1}" = $'\r' ] || fail "not 64 characters and CR LF: '$line'"
+    if [ ${#line} != 65 ] || [ "${line: -1}" != $'\r' ]; then
+      fail "not 64 characters and CR LF: '$line'"
+    fi
     grep -qxF "${line:4:60}"$'\r' "$bbs/SETS.CTL" || fail "not an origin line of the set: '$line'"
   done <"$bbs/echoorig.ctl"
   ;;
@@ -158,6 +159,48 @@ units)
     sed -n 's/.*\(Next elapse\|Iter\. #[0-9]\): .* \([0-9][0-9]:[0-9][0-9]\):00 .*/\2/p' | sort -u | tr '\n' ' ')
   [ "$hours" = "00:15 04:15 08:15 12:15 16:15 20:15 " ] || fail "the timer runs at $hours"
   grep -qx 'Persistent=true' "$units/tolva.timer" || fail "the timer is not persistent"
+  ;;
+
+schedules)
+  # What the service and the cron line run, run as they would run it, with
+  # the BBS folder moved to a scratch one: no systemd and no cron needed.
+  unpack
+  bin=$scratch/root/usr/bin
+  examples=$scratch/root/$doc/examples
+  bbs=$scratch/bbs
+  mkdir "$bbs"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/"
+
+  service=$examples/tolva.service
+  for key in Type=oneshot User=bbs WorkingDirectory=/srv/bbs \
+    Environment=DOS_DRIVE_C=/srv/bbs 'ExecStart=/usr/bin/tolva SETS.CTL'; do
+    grep -qxF "$key" "$service" || fail "tolva.service has no line $key"
+  done
+  (cd "$bbs" && env DOS_DRIVE_C="$bbs" "$bin/tolva" SETS.CTL >/dev/null) ||
+    fail "the service's tolva SETS.CTL ended with $?"
+  [ "$(wc -l <"$bbs/echoorig.ctl")" = 5 ] || fail "the service's run wrote no five lines"
+  rm "$bbs/echoorig.ctl"
+
+  # The one job of the cron file: five time fields, the user, the command.
+  jobs=$(grep -Ev '^(#|$|[A-Z_]+=)' "$examples/crontab")
+  [ "$(wc -l <<<"$jobs")" = 1 ] || fail "the cron file has not one job: $jobs"
+  read -r m h dom mon dow user command <<<"$jobs"
+  [ "$m $h $dom $mon $dow $user" = "15 */4 * * * bbs" ] ||
+    fail "the cron job is not every four hours as bbs: $jobs"
+  grep -qx 'DOS_DRIVE_C=/srv/bbs' "$examples/crontab" || fail "the cron file sets no DOS_DRIVE_C"
+  status=0
+  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" \
+    sh -c "${command//\/srv\/bbs/$bbs}" 2>&1) || status=$?
+  if [ "$status" != 0 ] || [ -n "$out" ]; then
+    fail "the cron job ended with $status: $out"
+  fi
+  [ "$(wc -l <"$bbs/echoorig.ctl")" = 5 ] || fail "the cron job wrote no five lines"
+  # A failure is never silent: logger's line (or its own complaint where
+  # there is no system log) reaches cron's mail.
+  rm "$bbs/SETS.CTL"
+  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" \
+    sh -c "${command//\/srv\/bbs/$bbs}" 2>&1) || true
+  [ -n "$out" ] || fail "the cron job failed without a word"
   ;;
 
 nightly)
