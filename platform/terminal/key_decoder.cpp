@@ -5,12 +5,12 @@
 
 #include "platform/files/cp437.h"
 
+std::string extended_key(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
 namespace {
 
 // ---------------------------------------------------------------------------
 // PC key texts
-
-std::string extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 // The one modifier a PC key text can carry.  With several held, Alt wins over
 // Ctrl and Ctrl over Shift, as the PC keyboard BIOS checks them.
@@ -28,23 +28,23 @@ Modifier modifier_of(int parameter) {
 
 /// F1-F12 (n 1-12).
 std::string function_key(int n, Modifier m) {
-  static constexpr int f1_to_f10[] = {59, 84, 94, 104};
+  static constexpr int f1_to_f10[] = {scan_code::f1, 84, 94, 104};
   static constexpr int f11_f12[] = {133, 135, 137, 139};
-  if (n <= 10) return extended(f1_to_f10[m] + n - 1);
-  return extended(f11_f12[m] + n - 11);
+  if (n <= 10) return extended_key(f1_to_f10[m] + n - 1);
+  return extended_key(f11_f12[m] + n - 11);
 }
 
 enum Cursor { home, up, pg_up, left, right, end, down, pg_dn, ins, del };
 
 /// The cursor block.  Shift adds nothing on a PC: Shift-Up is Up.
 std::string cursor_key(Cursor k, Modifier m) {
-  static constexpr int scans[4][10] = {
-      {71, 72, 73, 75, 77, 79, 80, 81, 82, 83},
-      {71, 72, 73, 75, 77, 79, 80, 81, 82, 83},
-      {119, 141, 132, 115, 116, 117, 145, 118, 146, 147},
-      {151, 152, 153, 155, 157, 159, 160, 161, 162, 163},
-  };
-  return extended(scans[m][k]);
+  namespace sc = scan_code;
+  static constexpr int plain[10] = {sc::home, sc::up,   sc::pg_up, sc::left, sc::right,
+                                    sc::end,  sc::down, sc::pg_dn, sc::ins,  sc::del};
+  static constexpr int ctrl_scans[10] = {119, 141, 132, 115, 116, 117, 145, 118, 146, 147};
+  static constexpr int alt_scans[10] = {151, 152, 153, 155, 157, 159, 160, 161, 162, 163};
+  static constexpr const int* scans[4] = {plain, plain, ctrl_scans, alt_scans};
+  return extended_key(scans[m][k]);
 }
 
 /// The scan code a PC gives for Alt with the key that types `c`, or 0.
@@ -100,7 +100,7 @@ std::string numbered_key(int n, Modifier m) {
 std::string lettered_key(char final, Modifier m) {
   static constexpr std::string_view cursor_finals = "ABCDHF";
   static constexpr Cursor cursors[] = {up, down, right, left, home, end};
-  if (final == 'Z') return extended(15);  // Shift-Tab
+  if (final == 'Z') return extended_key(scan_code::shift_tab);
   if (final >= 'P' && final <= 'S') return function_key(final - 'P' + 1, m);
   if (auto p = cursor_finals.find(final); p != std::string_view::npos)
     return cursor_key(cursors[p], m);
@@ -155,7 +155,7 @@ Step drop_overlong(std::string_view s, std::size_t i) {
 
 /// ESC [ ... ; `s` starts with ESC [.
 Step parse_csi(std::string_view s, bool flushing) {
-  if (s.size() == 2) return flushing ? Step{2, extended(26)} : Step{0, {}};  // Alt-[
+  if (s.size() == 2) return flushing ? Step{2, extended_key(26)} : Step{0, {}};  // Alt-[
   if (s[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
     if (s.size() == 3) return {flushing ? 3u : 0u, {}};
     char final = s[3];
@@ -182,7 +182,7 @@ Step parse_csi(std::string_view s, bool flushing) {
 
 /// ESC O ... ; `s` starts with ESC O.
 Step parse_ss3(std::string_view s, bool flushing) {
-  if (s.size() == 2) return flushing ? Step{2, extended(24)} : Step{0, {}};  // Alt-O
+  if (s.size() == 2) return flushing ? Step{2, extended_key(24)} : Step{0, {}};  // Alt-O
   std::size_t i = 2;
   while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
   if (i > longest_kept_sequence) return drop_overlong(s, i);
@@ -207,10 +207,10 @@ Step parse_one(std::string_view s, bool flushing) {
     auto b1 = static_cast<unsigned char>(s[1]);
     if (b1 == '[') return parse_csi(s, flushing);
     if (b1 == 'O') return parse_ss3(s, flushing);
-    if (int scan = alt_scan(b1)) return {2, extended(scan)};
+    if (int scan = alt_scan(b1)) return {2, extended_key(scan)};
     return {1, "\x1b"};  // Esc, then the next byte is a key of its own
   }
-  if (b0 == 0) return {1, extended(3)};  // Ctrl-@, as a PC reports it
+  if (b0 == 0) return {1, extended_key(3)};  // Ctrl-@, as a PC reports it
   if (b0 == 8 || b0 == 127) return {1, "\b"};
   if (b0 == 10 || b0 == 13) return {1, "\r"};
   if (b0 < 0x80) return {1, std::string(1, static_cast<char>(b0))};

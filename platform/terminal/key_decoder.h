@@ -13,6 +13,18 @@
 #include <string>
 #include <string_view>
 
+/// PC scan codes of the extended keys that have names, the codes a PC gives
+/// for them without a modifier.
+namespace scan_code {
+inline constexpr int shift_tab = 15;
+inline constexpr int f1 = 59;  ///< F1 to F10 are 59 to 68
+inline constexpr int home = 71, up = 72, pg_up = 73, left = 75, right = 77;
+inline constexpr int end = 79, down = 80, pg_dn = 81, ins = 82, del = 83;
+}  // namespace scan_code
+
+/// The key text of an extended key: NUL, then its PC scan code.
+std::string extended_key(int scan_code);
+
 struct KeyDecoder {
   std::string pending;    ///< bytes of a key that has not ended yet
   bool skipping = false;  ///< inside an overlong unknown sequence, dropping it
