@@ -206,7 +206,8 @@ double read_number(TextReader& in, const char* what) {
   return value + 0.0;  // -0 reads as 0
 }
 
-/// The nearest whole number, from two equally near the even one.
+}  // namespace
+
 double round_half_even(double x) {
   double below = std::floor(x);
   double rest = x - below;
@@ -214,6 +215,8 @@ double round_half_even(double x) {
   if (rest < 0.5) return below;
   return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
+
+namespace {
 
 /// A number as the mode stores it: the editor's 16-bit whole number, or the
 /// picker's value as read.

@@ -29,6 +29,10 @@ struct EchoTable {
   std::array<EchoEntry, max_echoes + 1> slots;      ///< [1..25]; [0] unused
 };
 
+/// The nearest whole number, from two equally near the even one (1.5 and
+/// 2.5 both give 2), as the PC rounds a number into an integer.
+double round_half_even(double x);
+
 /// How numbers are stored: the editor rounds to a 16-bit integer (half to
 /// even, out of range a failure); the picker keeps the value as read.
 enum class NumberMode { editor, picker };
