@@ -21,13 +21,13 @@ struct AddEchoTest : ::testing::Test {
     f.e.config_file_name = "config.bbs";
     f.open_set(echo_table({}), "SETS.CTL");
   }
-  const EchoEntry& slot(int n) const { return f.e.echo_table.slots[n]; }
+  const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }
 };
 
 TEST_F(AddEchoTest, NumberEntryScreen) {
   EXPECT_EQ(f.show(add_echo, "12"), std::nullopt);
   expect_screen(f.screen(), "add_echo_number_entry");
-  EXPECT_EQ(f.e.echo_table.echo_count, 1);  // raised while the echo is being added
+  EXPECT_EQ(f.e.echoes.table.echo_count, 1);  // raised while the echo is being added
 }
 
 TEST_F(AddEchoTest, BbsNameQuestion) {
@@ -54,12 +54,12 @@ TEST_F(AddEchoTest, SecondLineKeepsTheTitleAndCountsOn) {
 
 TEST_F(AddEchoTest, AddsTheEchoWithItsLines) {
   ASSERT_EQ(f.show(add_echo, "3{Enter}Yone{Enter}YYNtwo{Enter}YN"), Next::echo_menu);
-  ASSERT_EQ(f.e.echo_table.echo_count, 1);
+  ASSERT_EQ(f.e.echoes.table.echo_count, 1);
   EXPECT_EQ(slot(1).area_number, 3);
   EXPECT_EQ(slot(1).origin_count, 2);
   EXPECT_EQ(slot(1).origin_lines[1], fixed_text("The Bay BBS - one", 60));
   EXPECT_EQ(slot(1).origin_lines[2], fixed_text("two", 60));
-  EXPECT_EQ(f.e.area_names[1], "Sysop Only      ");
+  EXPECT_EQ(f.e.echoes.area_names[1], "Sysop Only      ");
 }
 
 // What the three characters typed into the number field come to: the number
@@ -81,7 +81,7 @@ TEST_P(AreaNumberText, IsReadFromTheStartOfTheText) {
   if (c.stored == 7) script += "7{Enter}";
   script += "Nline{Enter}YN";
   ASSERT_EQ(f.show(add_echo, script), Next::echo_menu) << c.typed;
-  ASSERT_EQ(f.e.echo_table.echo_count, 1) << c.typed;
+  ASSERT_EQ(f.e.echoes.table.echo_count, 1) << c.typed;
   EXPECT_EQ(slot(1).area_number, c.stored) << c.typed;
   EXPECT_TRUE(f.e.console.pending.empty()) << c.typed;
 }
@@ -100,18 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AddEchoTest, NegativeNumberIsSavedInThreeColumns) {
   ASSERT_EQ(f.show(add_echo, "-5{Enter}Nx{Enter}YN"), Next::echo_menu);
-  EXPECT_EQ(origin_set_bytes(f.e.echo_table),
+  EXPECT_EQ(origin_set_bytes(f.e.echoes.table),
             "  1\r\n -5\r\n  1\r\n" + fixed_text("x", 60) + "\r\n");
-  EXPECT_EQ(f.e.area_names[1], std::string(16, ' '));  // no area record for -5
+  EXPECT_EQ(f.e.echoes.area_names[1], std::string(16, ' '));  // no area record for -5
 }
 
 TEST_F(AddEchoTest, NumberTheSetHasBringsTheMessage) {
   f.open_set(echo_table({echo_entry(2, {"a"})}), "SETS.CTL", {"Net Mail"});
   EXPECT_EQ(f.show(add_echo, "2{Enter}"), std::nullopt);
   expect_screen(f.screen(), "add_echo_board_exists");
-  f.e.echo_table.echo_count = 1;  // the unfinished run above left it raised
+  f.e.echoes.table.echo_count = 1;  // the unfinished run above left it raised
   ASSERT_EQ(f.show(add_echo, "2{Enter}x"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 1);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 1);
   EXPECT_EQ(slot(1).origin_count, 1);
 }
 
@@ -119,18 +119,18 @@ TEST_F(AddEchoTest, NumberTheSetHasBringsTheMessage) {
 // before the upper bound, so it is reported, not asked again.
 TEST_F(AddEchoTest, DuplicateAboveTwoHundredFromAFile) {
   f.origin_set_file("BIG.CTL", echo_table({echo_entry(250, {"a"})}));
-  load_origin_set("BIG.CTL", NumberMode::editor, f.e.echo_table);
+  load_origin_set("BIG.CTL", NumberMode::editor, f.e.echoes.table);
   ASSERT_EQ(f.show(add_echo, "250{Enter}"), std::nullopt);
   EXPECT_EQ(f.text(2), "That board already exists. You may edit it, but not add it to the list.");
-  f.e.echo_table.echo_count = 1;  // the unfinished run above left it raised
+  f.e.echoes.table.echo_count = 1;  // the unfinished run above left it raised
   EXPECT_EQ(f.show(add_echo, "250{Enter} "), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 1);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 1);
 }
 
 TEST_F(AddEchoTest, AbandonedFirstLineAddsNoEcho) {
   ASSERT_EQ(f.show(add_echo, "3{Enter}Nx{Enter}A"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 0);
-  EXPECT_EQ(f.e.area_names[1], std::string(16, ' '));
+  EXPECT_EQ(f.e.echoes.table.echo_count, 0);
+  EXPECT_EQ(f.e.echoes.area_names[1], std::string(16, ' '));
 }
 
 TEST_F(AddEchoTest, AbandonKeepsTheLinesBefore) {
@@ -145,7 +145,7 @@ TEST_F(AddEchoTest, NoAtTheConfirmationAsksForTheSameLineAgain) {
   EXPECT_EQ(f.text(3), "Now creating origin line #  1.");
   EXPECT_EQ(f.text(5), "The Bay BBS -");
   EXPECT_EQ(f.text(8), "Is it ok to use the BBS name on this? Press (Y)es or (N)o.");
-  f.e.echo_table.echo_count = 0;  // the unfinished run above left it raised
+  f.e.echoes.table.echo_count = 0;  // the unfinished run above left it raised
   ASSERT_EQ(f.show(add_echo, "1{Enter}Nwrong{Enter}NNright{Enter}YN"), Next::echo_menu);
   EXPECT_EQ(slot(1).origin_count, 1);
   EXPECT_EQ(slot(1).origin_lines[1], fixed_text("right", 60));
@@ -185,19 +185,17 @@ TEST_F(AddEchoTest, TwentyFifthEchoIsTheLast) {
   for (int n = 1; n <= 24; ++n) entries.push_back(echo_entry(n + 10, {"x"}));
   f.open_set(echo_table(entries), "SETS.CTL");
   ASSERT_EQ(f.show(add_echo, "1{Enter}Nx{Enter}YN"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 25);
-  EXPECT_EQ(f.e.area_names[25], "Local Chat      ");
+  EXPECT_EQ(f.e.echoes.table.echo_count, 25);
+  EXPECT_EQ(f.e.echoes.area_names[25], "Local Chat      ");
   // A full set takes no further echo, whoever asks.
   EXPECT_EQ(f.show(add_echo, "2{Enter}Nx{Enter}YN"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 25);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 25);
 }
 
 TEST_F(AddEchoTest, AddingOriginLinesAppendsToTheOpenEcho) {
   std::vector<std::string> lines(34, "old");
   f.open_set(echo_table({echo_entry(2, lines)}), "SETS.CTL", {"Net Mail"});
-  f.e.open_slot = 1;
-  f.e.open_area_number = 2;
-  f.e.open_area_name = "Net Mail";
+  open_echo(f.e.echoes, 1);
   EXPECT_EQ(f.show(add_origin_lines, "N"), std::nullopt);
   EXPECT_EQ(f.text(3), "Now creating origin line # 35.");
   // Line 35 ends the entry at once: no "Any more" question.
@@ -209,8 +207,7 @@ TEST_F(AddEchoTest, AddingOriginLinesAppendsToTheOpenEcho) {
 
 TEST_F(AddEchoTest, AbandonedAppendKeepsTheCount) {
   f.open_set(echo_table({echo_entry(2, {"a", "b"})}), "SETS.CTL", {"Net Mail"});
-  f.e.open_slot = 1;
-  f.e.open_area_number = 2;
+  open_echo(f.e.echoes, 1);
   ASSERT_EQ(f.show(add_origin_lines, "Nc{Enter}A"), Next::echo_screen);
   EXPECT_EQ(slot(1).origin_count, 2);
 }

@@ -28,8 +28,8 @@ void open_echoes(EditorFixture& f, int count) {
 TEST(EchoChooser, FirstPageOfEleven) {
   EditorFixture f;
   open_echoes(f, 11);
-  f.e.area_names[2] = fixed_text("Net (Fido) Mail", 16);
-  f.e.area_names[3] = std::string(16, ' ');
+  f.e.echoes.area_names[2] = fixed_text("Net (Fido) Mail", 16);
+  f.e.echoes.area_names[3] = std::string(16, ' ');
   EXPECT_EQ(f.show(echo_chooser, ""), std::nullopt);
   expect_screen(f.screen(), "echo_chooser_first_page");
 }
@@ -64,9 +64,9 @@ TEST_P(ChooserPaging, LettersStandForTheSlotsOfThePage) {
     return;
   }
   ASSERT_EQ(next, Next::echo_screen) << c.script;
-  EXPECT_EQ(f.e.open_slot, c.opened_slot) << c.script;
-  EXPECT_EQ(f.e.open_area_number, 100 + c.opened_slot) << c.script;
-  EXPECT_EQ(f.e.open_area_name, "Echo " + std::to_string(c.opened_slot)) << c.script;
+  EXPECT_EQ(f.e.echoes.open_slot, c.opened_slot) << c.script;
+  EXPECT_EQ(open_area_number(f.e.echoes), 100 + c.opened_slot) << c.script;
+  EXPECT_EQ(open_area_name(f.e.echoes), "Echo " + std::to_string(c.opened_slot)) << c.script;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,12 +122,10 @@ TEST_P(EchoScreenKeys, AreTakenOnlyWhenTheyMayBe) {
   const EchoKeyCase& c = GetParam();
   EditorFixture f;
   open_echoes(f, c.echo_count);
-  EchoEntry& entry = f.e.echo_table.slots[1];
+  EchoEntry& entry = f.e.echoes.table.slots[1];
   entry.origin_count = c.origin_count;
   for (int line = 1; line <= c.origin_count; ++line) entry.origin_lines[line] = fixed_text("x", 60);
-  f.e.open_slot = 1;
-  f.e.open_area_number = 101;
-  f.e.open_area_name = "Echo 1";
+  open_echo(f.e.echoes, 1);
   EXPECT_EQ(f.show(echo_screen, c.key), c.next) << c.key;
 }
 
@@ -147,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EchoScreenKeys,
 TEST(EchoScreen, ReturnsShowTheEchoAsOpened) {
   EditorFixture f;
   open_echoes(f, 2);
-  f.e.area_names[2] = fixed_text("Sysop Only", 16);
+  f.e.echoes.area_names[2] = fixed_text("Sysop Only", 16);
   ASSERT_EQ(f.show(echo_chooser, "B"), Next::echo_screen);
   EXPECT_EQ(f.show(echo_screen, ""), std::nullopt);
   EXPECT_EQ(f.text(1), "Echo area # 102. Name of Area is Sysop Only.");

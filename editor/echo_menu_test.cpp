@@ -142,7 +142,7 @@ TEST(Saving, ReplacesTheFileAndReadsBackTheSame) {
   EXPECT_EQ(read_file("Sets.Ctl"), origin_set_bytes(set));
   EXPECT_FALSE(file_exists("SETS.CTL"));
   EXPECT_EQ(f.show(existing_file_screen, "sets.ctl{Enter}"), Next::echo_menu);
-  EXPECT_EQ(origin_set_bytes(f.e.echo_table), origin_set_bytes(set));
+  EXPECT_EQ(origin_set_bytes(f.e.echoes.table), origin_set_bytes(set));
 }
 
 TEST(SaveDialog, DontSaveWritesNothing) {
@@ -259,7 +259,7 @@ TEST(TypicalRun, FirstRunUpToTheSave) {
   const std::string expected =
       "  1\r\n 12\r\n  1\r\n" + fixed_text("Kestrel BBS - Home of the hawks", 60) + "\r\n";
   EXPECT_EQ(read_file("SETS.CTL"), expected);
-  EXPECT_EQ(f.e.area_names[1], fixed_text("Fidonet chat", 16));
+  EXPECT_EQ(f.e.echoes.area_names[1], fixed_text("Fidonet chat", 16));
   EXPECT_EQ(f.text(1), "Thank you for using KEST");
 }
 

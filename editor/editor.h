@@ -3,31 +3,33 @@
 // is a function that draws, waits for keys and returns the screen that comes
 // next; run_editor loops over them, so the stack never grows however long
 // the session.
+//
+// Where things are: the open set in echo_set, the lettered page in pager,
+// the steps that several screens share in their own headers
+// (file_name_field, area_number_entry, origin_line_entry), and each screen,
+// or small group of screens, in the file named below.
 
-#include <array>
 #include <string>
+#include <string_view>
 
+#include "editor/console/console.h"
 #include "editor/console/field_editor.h"
-#include "editor/console/keys.h"
-#include "editor/console/screen.h"
+#include "editor/echo_set.h"
 #include "platform/files/failure.h"
-#include "shared/origin_set.h"
 
-inline constexpr int area_name_length = 16;
+/// The settings file, opened by its lower-case name: DOS matches names
+/// regardless of case, so an existing KEST.CTL is found and replaced in place.
+inline constexpr const char* settings_file_name = "kest.ctl";
 
 /// The editor's whole state, one instance for the run.
 struct Editor {
   Console console;
-  std::string bbs_name;                    ///< KEST.CTL line 1; "New" until set
-  std::string config_file_name;            ///< KEST.CTL line 2; "New" until set
-  std::string current_file_name = "kest.ctl";  ///< the open set's name; the error exit reads it
-  EchoTable echo_table = blank_table();
-  std::array<std::string, max_echoes + 1> area_names;  ///< [1..25], 16 bytes each; [0] unused
-
-  // The echo open on the echo screen.
-  int open_slot = 0;
-  int open_area_number = 0;
-  std::string open_area_name;  ///< without trailing blanks
+  std::string bbs_name;          ///< KEST.CTL line 1; "New" until set
+  std::string config_file_name;  ///< KEST.CTL line 2; "New" until set
+  /// The open set's name, the settings file's until one is typed; the error
+  /// exit reads it.
+  std::string current_file_name = settings_file_name;
+  EchoSet echoes;  ///< the open set
 };
 
 /// Every screen of the editor, as the run loop knows them.
@@ -53,42 +55,52 @@ enum class Next {
 };
 
 /// The whole run: start-up, the screens, and the farewell or the error exit.
-/// Returns the exit status.
+/// Returns the exit status.  (run.cpp)
 int run_editor(Editor& e);
 
-// Start-up, settings and the ways out.
-void start_up(Editor& e);            ///< clears, reads KEST.CTL, key set-up
-void table_clearing(Editor& e);
+// settings_file.cpp: start-up, which reads the settings file, and the
+// settings write.
+void start_up(Editor& e);  ///< clears, reads KEST.CTL, key set-up
 void settings_write(Editor& e);
-void farewell(Editor& e);            ///< draws the farewell screen
+
+// endings.cpp: the two ways out.
+void farewell(Editor& e);                     ///< draws the farewell screen
 int error_exit(Editor& e, const Failure& f);  ///< draws the message; returns the exit status
 
-// Main menu, settings screens, opening and saving.
+// main_menu.cpp
 Next main_menu(Editor& e);
+// settings_screens.cpp
 Next bbs_name_entry(Editor& e);
 Next config_path_entry(Editor& e);
+// new_file_screen.cpp
 Next new_file_screen(Editor& e);
+// existing_file_screen.cpp
 Next existing_file_screen(Editor& e);
-Next echo_menu(Editor& e);
-Next save_dialog(Editor& e);
-Next file_name_dialog(Editor& e);
-/// Sets area_names[slot] from the area record `area_number` of config.bbs;
-/// leaves it unchanged when config.bbs holds no such record.
+// area_name_lookup.cpp
+/// Sets the area name of `slot` from the area record `area_number` of
+/// config.bbs; leaves it unchanged when config.bbs holds no such record.
 void area_name_lookup(Editor& e, int area_number, int slot);
 
-// Echoes and their origin lines.
+// echo_menu.cpp
+Next echo_menu(Editor& e);
+// save_dialog.cpp: the save dialog and its file name dialog.
+Next save_dialog(Editor& e);
+Next file_name_dialog(Editor& e);
+
+// add_echo.cpp: adding an echo, and origin lines to the open echo.
 Next add_echo(Editor& e);
-Next echo_chooser(Editor& e);
-Next echo_screen(Editor& e);
 Next add_origin_lines(Editor& e);
+// echo_chooser.cpp
+Next echo_chooser(Editor& e);
+// echo_screen.cpp: the echo screen and the title bar of the echo screens.
+Next echo_screen(Editor& e);
+/// Title bar "Echo area # n. Name of Area is <name>." with the number and the
+/// name as values.
+void echo_title(Screen& s, int area_number, std::string_view area_name);
+// origin_pages.cpp: the origin page and what is done from it.
 Next view_origin_lines(Editor& e);
 Next edit_origin_line(Editor& e);
 Next delete_origin_line(Editor& e);
+// zap_renumber.cpp
 Next zap_echo(Editor& e);
 Next renumber_echo(Editor& e);
-/// The three-character number field of adding and renumbering; 0 when
-/// nothing usable was typed.
-int area_number_entry(Editor& e);
-/// Takes origin lines for `slot` from line `first_line` on; sets the slot's
-/// origin count to the last line kept.
-void origin_line_entry(Editor& e, int slot, int area_number, int first_line);

@@ -46,12 +46,12 @@ TEST(ExistingFileScreen, LoadsTheSetAndItsAreaNames) {
   f.run("");
   EXPECT_EQ(f.show(existing_file_screen, "sets.ctl{Enter}"), Next::echo_menu);
   EXPECT_EQ(f.e.current_file_name, "SETS.CTL");
-  EXPECT_EQ(origin_set_bytes(f.e.echo_table), origin_set_bytes(set));
-  EXPECT_EQ(f.e.echo_table.slots[1].origin_lines[2], fixed_text("  indented  ", 60));
-  EXPECT_EQ(f.e.area_names[1], name16("Local sysops"));
-  EXPECT_EQ(f.e.area_names[2], name16("Fidonet chat"));
-  EXPECT_EQ(f.e.area_names[3], name16(""));  // beyond the records
-  EXPECT_EQ(f.e.area_names[4], name16(""));
+  EXPECT_EQ(origin_set_bytes(f.e.echoes.table), origin_set_bytes(set));
+  EXPECT_EQ(f.e.echoes.table.slots[1].origin_lines[2], fixed_text("  indented  ", 60));
+  EXPECT_EQ(f.e.echoes.area_names[1], name16("Local sysops"));
+  EXPECT_EQ(f.e.echoes.area_names[2], name16("Fidonet chat"));
+  EXPECT_EQ(f.e.echoes.area_names[3], name16(""));  // beyond the records
+  EXPECT_EQ(f.e.echoes.area_names[4], name16(""));
 }
 
 // Whatever was open before is gone: the tables are cleared before loading.
@@ -62,11 +62,11 @@ TEST(ExistingFileScreen, ClearsTheTablesBeforeLoading) {
   f.open_set(echo_table({echo_entry(1, {"x"}), echo_entry(2, {"y", "z"})}), "OLD.CTL",
              {"Old one", "Old two"});
   EXPECT_EQ(f.show(existing_file_screen, "one.ctl{Enter}"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 1);
-  EXPECT_EQ(f.e.echo_table.slots[2].area_number, 0);
-  EXPECT_EQ(f.e.echo_table.slots[2].origin_lines[1], std::string(60, ' '));
-  EXPECT_EQ(f.e.area_names[1], name16(""));
-  EXPECT_EQ(f.e.area_names[2], name16(""));
+  EXPECT_EQ(f.e.echoes.table.echo_count, 1);
+  EXPECT_EQ(f.e.echoes.table.slots[2].area_number, 0);
+  EXPECT_EQ(f.e.echoes.table.slots[2].origin_lines[1], std::string(60, ' '));
+  EXPECT_EQ(f.e.echoes.area_names[1], name16(""));
+  EXPECT_EQ(f.e.echoes.area_names[2], name16(""));
 }
 
 TEST(ExistingFileScreen, EmptySetDoesNotReadConfigBbs) {
@@ -74,7 +74,7 @@ TEST(ExistingFileScreen, EmptySetDoesNotReadConfigBbs) {
   write_file("EMPTY.CTL", "  0\r\n");
   f.run("");
   EXPECT_EQ(f.show(existing_file_screen, "empty.ctl{Enter}"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 0);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 0);
   EXPECT_FALSE(file_exists("config.bbs"));
 }
 
@@ -104,7 +104,7 @@ TEST(ExistingFileScreen, FindsTheFileWhateverItsCase) {
   f.run("");
   EXPECT_EQ(f.show(existing_file_screen, "sets\\e.ctl{Enter}"), Next::echo_menu);
   EXPECT_EQ(f.e.current_file_name, "SETS\\E.CTL");
-  EXPECT_EQ(f.e.echo_table.slots[1].area_number, 5);
+  EXPECT_EQ(f.e.echoes.table.slots[1].area_number, 5);
 }
 
 struct OpenFailureCase {
@@ -181,10 +181,10 @@ TEST_P(AreaNameLookup, TakesTheNameOfTheMatchingRecord) {
   EditorFixture f(configured);
   write_file("config.bbs", c.config);
   f.e.config_file_name = "config.bbs";
-  f.e.area_names[4] = kept;
+  f.e.echoes.area_names[4] = kept;
   area_name_lookup(f.e, c.area_number, 4);
-  EXPECT_EQ(f.e.area_names[4], c.expected);
-  EXPECT_EQ(f.e.area_names[3], name16("")) << "other slots untouched";
+  EXPECT_EQ(f.e.echoes.area_names[4], c.expected);
+  EXPECT_EQ(f.e.echoes.area_names[3], name16("")) << "other slots untouched";
   EXPECT_EQ(read_file("config.bbs"), c.config) << "config.bbs is only read";
 }
 
@@ -231,7 +231,7 @@ TEST(AreaNameLookup, ConfigFileNameIsADosName) {
   write_file("QBBS/Config.BBS", config_bbs({"Fidonet chat", "Local"}));
   f.e.config_file_name = "qbbs\\config.bbs";
   area_name_lookup(f.e, 2, 1);
-  EXPECT_EQ(f.e.area_names[1], name16("Local"));
+  EXPECT_EQ(f.e.echoes.area_names[1], name16("Local"));
   EXPECT_FALSE(file_exists("qbbs/config.bbs"));
 }
 
@@ -243,7 +243,7 @@ TEST(AreaNameLookup, ThroughTheConfigPathEntry) {
   f.origin_set_file("SETS.CTL", echo_table({echo_entry(2, {"x"})}));
   EXPECT_FALSE(f.run("Pqbbs{Enter}YEsets.ctl{Enter}"));
   EXPECT_EQ(f.e.config_file_name, "qbbs\\config.bbs");
-  EXPECT_EQ(f.e.area_names[1], name16("Local"));
+  EXPECT_EQ(f.e.echoes.area_names[1], name16("Local"));
 }
 
 struct MissingConfigCase {
@@ -263,8 +263,8 @@ TEST_P(MissingConfigBbs, IsCreatedEmpty) {
   std::filesystem::create_directory("bbs");
   f.origin_set_file("SETS.CTL", echo_table({echo_entry(1, {"x"}), echo_entry(3, {"y"})}));
   EXPECT_FALSE(f.run("Esets.ctl{Enter}"));
-  EXPECT_EQ(f.e.area_names[1], name16(""));
-  EXPECT_EQ(f.e.area_names[2], name16(""));
+  EXPECT_EQ(f.e.echoes.area_names[1], name16(""));
+  EXPECT_EQ(f.e.echoes.area_names[2], name16(""));
   ASSERT_TRUE(file_exists(c.created));
   EXPECT_EQ(read_file(c.created), "");
 }
@@ -283,7 +283,7 @@ TEST(AreaNameLookup, ReadOnlyConfigBbs) {
   ASSERT_EQ(chmod("config.bbs", 0444), 0);
   f.e.config_file_name = "config.bbs";
   area_name_lookup(f.e, 1, 2);
-  EXPECT_EQ(f.e.area_names[2], name16("Fidonet chat"));
+  EXPECT_EQ(f.e.echoes.area_names[2], name16("Fidonet chat"));
   struct stat st {};
   ASSERT_EQ(stat("config.bbs", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);

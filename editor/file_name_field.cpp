@@ -32,4 +32,6 @@ std::string file_name_field(Editor& e) {
   return dos_file_name(std::move(typed));
 }
 
-bool refused_file_name(std::string_view name) { return name.empty() || name == "KEST.CTL"; }
+bool refused_file_name(std::string_view name) {
+  return name.empty() || name == dos_file_name(settings_file_name);
+}

@@ -1,9 +1,6 @@
-// The main menu, the editor's hub, and the new file screen.
-
-#include <string>
+// The main menu, the editor's hub.
 
 #include "editor/editor.h"
-#include "editor/file_name_field.h"
 
 namespace {
 
@@ -46,21 +43,5 @@ Next main_menu(Editor& e) {
       if (key == "P") return Next::config_path_entry;
       if (key == "E") return Next::existing_file_screen;
     }
-  }
-}
-
-// Nothing is opened here: the named file is created only when the set is
-// saved, so naming an existing file starts an empty set that will replace it.
-Next new_file_screen(Editor& e) {
-  Screen& s = e.console.screen;
-  for (;;) {
-    clear_window(s);
-    table_clearing(e);
-    title_bar(s, colour::bright_white, colour::blue);
-    print(s, "New file");
-    set_window(s, 2, 23);
-    set_colour(s, colour::light_cyan, colour::black);
-    e.current_file_name = file_name_field(e);
-    if (!refused_file_name(e.current_file_name)) return Next::echo_menu;
   }
 }

@@ -159,10 +159,10 @@ TEST(NewFileScreen, StartsAnEmptySetWithoutOpeningAnything) {
   write_file("SETS.CTL", existing);
   f.open_set(echo_table({echo_entry(12, {"one", "two"})}), "OLD.CTL", {"Chat"});
   EXPECT_EQ(f.show(new_file_screen, "sets.ctl{Enter}"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 0);
-  EXPECT_EQ(f.e.echo_table.slots[1].area_number, 0);
-  EXPECT_EQ(f.e.echo_table.slots[1].origin_lines[1], std::string(60, ' '));
-  EXPECT_EQ(f.e.area_names[1], std::string(16, ' '));
+  EXPECT_EQ(f.e.echoes.table.echo_count, 0);
+  EXPECT_EQ(f.e.echoes.table.slots[1].area_number, 0);
+  EXPECT_EQ(f.e.echoes.table.slots[1].origin_lines[1], std::string(60, ' '));
+  EXPECT_EQ(f.e.echoes.area_names[1], std::string(16, ' '));
   EXPECT_EQ(read_file("SETS.CTL"), existing);
   EXPECT_FALSE(file_exists("config.bbs"));
 }

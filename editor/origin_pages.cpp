@@ -2,95 +2,33 @@
 // J, and what is done from it: viewing, editing a line and deleting one.
 // Deleting the only line of an echo deletes the echo itself.
 
-#include <algorithm>
+#include <span>
 #include <string>
 
-#include "editor/echo_steps.h"
 #include "editor/editor.h"
+#include "editor/origin_line_entry.h"
+#include "editor/pager.h"
 
 namespace {
 
-constexpr int page_size = 10;
-
-enum class PageKind { view, edit, del };
-
-EchoEntry& open_entry(Editor& e) { return e.echo_table.slots[e.open_slot]; }
-
-bool echo_is_open(const Editor& e) {
-  return e.open_slot >= 1 && e.open_slot <= e.echo_table.echo_count;
-}
-
 void origin_title(Editor& e, const char* caption) {
   Screen& s = e.console.screen;
-  title_bar(s);
-  print(s, caption);
-  set_colour(s, colour::bright_white, colour::blue);
-  print(s, e.open_area_name + ".");
+  title_with_value(s, caption, open_area_name(e.echoes) + ".");
   work_area(s);
 }
 
-std::string page_prompt(PageKind kind, int m) {
-  const char last_letter = static_cast<char>('@' + m);
-  switch (kind) {
-    case PageKind::view:
-      return "Press (Pg Up) or (Pg Dn) to view or (Q)uit back to last menu.";
-    case PageKind::edit:
-      return std::string("Press (A-") + last_letter +
-             ") to edit or (Pg Up) or (Pg Dn) to view or (Q)uit back to last menu.";
-    case PageKind::del:
-      return std::string("Press (A-") + last_letter +
-             ") to delete or (Pg Up) or (Pg Dn) to view or (Q)uit back to last menu.";
-  }
-  return {};
-}
-
-// Draws the page from line `page_top`; returns how many lines it shows.
-int draw_origin_page(Editor& e, PageKind kind, int page_top) {
-  Screen& s = e.console.screen;
-  work_area(s);
-  const EchoEntry& entry = open_entry(e);
-  const int m = std::max(0, std::min(page_size, entry.origin_count - page_top + 1));
-  for (int k = 1; k <= m; ++k) {
-    std::string text = "(";
-    text += static_cast<char>('A' + k - 1);
-    text += ") - " + fixed_text(entry.origin_lines[page_top + k - 1], origin_line_length);
-    hotkey_line(s, text, k + 2);
-  }
-  hotkey_line(s, page_prompt(kind, m), m + 4);
-  return m;
-}
-
-// Shows the page at `page_top` and pages until a line is chosen (its number)
-// or Q is pressed (0).  The view page offers no letters.
-int choose_line(Editor& e, PageKind kind, int& page_top) {
-  Console& c = e.console;
-  int m = draw_origin_page(e, kind, page_top);
-  for (;;) {
-    key_wait(c);
-    const KeyText& key = c.last_key;
-    const int origin_count = open_entry(e).origin_count;
-    if (key == c.key_names.pg_up) {
-      if (page_top - page_size >= 1) {
-        page_top -= page_size;
-        m = draw_origin_page(e, kind, page_top);
-      }
-    } else if (key == c.key_names.pg_dn) {
-      if (page_top + page_size <= origin_count) {
-        page_top += page_size;
-        m = draw_origin_page(e, kind, page_top);
-      }
-    } else if (key == "Q") {
-      return 0;
-    } else if (kind != PageKind::view && key.size() == 1 && key[0] >= 'A' && key[0] < 'A' + m) {
-      return page_top + (key[0] - 'A');
-    }
-  }
-}
-
-void delete_line(EchoEntry& entry, int line) {
-  for (int j = line; j < entry.origin_count; ++j) entry.origin_lines[j] = entry.origin_lines[j + 1];
-  entry.origin_lines[entry.origin_count].assign(origin_line_length, ' ');
-  --entry.origin_count;
+/// The origin page of the open echo with the prompt that follows "Press (A-"
+/// and the last letter, or, when `letters_choose` is false, the whole prompt.
+LetteredPage origin_page(Editor& e, bool letters_choose, std::string_view prompt) {
+  const EchoEntry& entry = open_entry(e.echoes);
+  return LetteredPage{
+      .entries = std::span(entry.origin_lines).subspan(1, entry.origin_count),
+      .entry_width = origin_line_length,
+      .highlight = EntryHighlight::span,
+      .letters_choose = letters_choose,
+      .prompt = prompt,
+      .prompt_below = {},
+  };
 }
 
 // The warning before the last line goes, and with it the echo.  Returns D or A.
@@ -105,58 +43,70 @@ char last_line_warning(Editor& e) {
   place_cursor(s, 4, 1);
   print(s, "the whole echo will be deleted!");
   hotkey_line(s, "Press (D)elete to delete the echo or (A)bort.", 6);
-  return wait_for(e.console, "DA");
+  return wait_for_answer(e.console, "DA");
 }
 
 }  // namespace
 
 Next view_origin_lines(Editor& e) {
-  if (!echo_is_open(e)) return Next::echo_chooser;
+  if (!echo_is_open(e.echoes)) return Next::echo_chooser;
   origin_title(e, "View origin lines for ");
   int page_top = 1;
-  choose_line(e, PageKind::view, page_top);
+  choose_entry(
+      e.console,
+      origin_page(e, false, "Press (Pg Up) or (Pg Dn) to view or (Q)uit back to last menu."),
+      page_top);
   return Next::echo_screen;
 }
 
 Next edit_origin_line(Editor& e) {
-  if (!echo_is_open(e)) return Next::echo_chooser;
+  EchoSet& set = e.echoes;
+  if (!echo_is_open(set)) return Next::echo_chooser;
   origin_title(e, "Edit origin line from ");
   int page_top = 1;
-  const int line = choose_line(e, PageKind::edit, page_top);
+  const int line = choose_entry(
+      e.console,
+      origin_page(e, true, ") to edit or (Pg Up) or (Pg Dn) to view or (Q)uit back to last menu."),
+      page_top);
   if (line == 0) return Next::echo_screen;
   // The line is typed anew; its old text is not offered.
   for (;;) {
-    echo_title(e.console.screen, e.open_area_number, e.open_area_name);
+    echo_title(e.console.screen, open_area_number(set), open_area_name(set));
     TypedLine typed = type_origin_line(e, line);
     if (typed.answer == 'N') continue;
     if (typed.answer == 'Y')
-      open_entry(e).origin_lines[line] = fixed_text(typed.text, origin_line_length);
+      open_entry(set).origin_lines[line] = fixed_text(typed.text, origin_line_length);
     return Next::echo_screen;
   }
 }
 
 Next delete_origin_line(Editor& e) {
-  if (!echo_is_open(e)) return Next::echo_chooser;
+  EchoSet& set = e.echoes;
+  if (!echo_is_open(set)) return Next::echo_chooser;
   Console& c = e.console;
   Screen& s = c.screen;
   origin_title(e, "Delete origin line from ");
   int page_top = 1;
   for (;;) {
-    const int line = choose_line(e, PageKind::del, page_top);
+    const int line = choose_entry(
+        c,
+        origin_page(e, true,
+                    ") to delete or (Pg Up) or (Pg Dn) to view or (Q)uit back to last menu."),
+        page_top);
     if (line == 0) return Next::echo_screen;
-    EchoEntry& entry = open_entry(e);
+    EchoEntry& entry = open_entry(set);
     work_area(s);
     place_cursor(s, 3, 1);
     print(s, fixed_text(entry.origin_lines[line], origin_line_length));
     hotkey_line(s, "Do you really want to delete this origin line (Y/N)?", 5);
-    if (wait_for(c, "YN") == 'N') return Next::delete_origin_line;
+    if (wait_for_answer(c, "YN") == 'N') return Next::delete_origin_line;
     if (entry.origin_count > 1) {
-      delete_line(entry, line);
+      remove_origin_line(entry, line);
       return Next::delete_origin_line;
     }
     if (last_line_warning(e) == 'A') continue;  // same page top, title kept
     // The set keeps at least one echo: the only echo keeps its only line.
-    if (e.echo_table.echo_count > 1) remove_echo(e, e.open_slot);
+    if (set.table.echo_count > 1) remove_echo(set, set.open_slot);
     return Next::echo_chooser;
   }
 }

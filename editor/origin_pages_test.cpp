@@ -33,17 +33,15 @@ struct OriginPageTest : ::testing::Test {
     }
     f.open_set(echo_table(entries), "SETS.CTL", names);
     f.e.bbs_name = "Bay: ";
-    f.e.open_slot = open_slot;
-    f.e.open_area_number = 10 + open_slot;
-    f.e.open_area_name = "Area " + std::to_string(10 + open_slot);
+    open_echo(f.e.echoes, open_slot);
   }
-  const EchoEntry& slot(int n) const { return f.e.echo_table.slots[n]; }
+  const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }
   std::string line(int slot_number, int n) const { return slot(slot_number).origin_lines[n]; }
 };
 
 TEST_F(OriginPageTest, ViewPage) {
   open({11});
-  f.e.echo_table.slots[1].origin_lines[2] = fixed_text("Sent from (555) 123-4567 (Q)", 60);
+  f.e.echoes.table.slots[1].origin_lines[2] = fixed_text("Sent from (555) 123-4567 (Q)", 60);
   EXPECT_EQ(f.show(view_origin_lines, ""), std::nullopt);
   expect_screen(f.screen(), "origin_page_view");
 }
@@ -167,14 +165,14 @@ TEST_F(OriginPageTest, AbortAtTheWarningShowsThePageAgain) {
   EXPECT_EQ(f.show(delete_origin_line, "AYxA"), std::nullopt);
   EXPECT_EQ(f.text(1), "Delete origin line from Area 11.");
   EXPECT_EQ(f.text(3), "(A) - line 1");
-  EXPECT_EQ(f.e.echo_table.echo_count, 2);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 2);
   EXPECT_EQ(slot(1).origin_count, 1);
 }
 
 TEST_F(OriginPageTest, OnlyLineOfTheOnlyEchoStays) {
   open({1});
   ASSERT_EQ(f.show(delete_origin_line, "AYD"), Next::echo_chooser);
-  EXPECT_EQ(f.e.echo_table.echo_count, 1);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 1);
   EXPECT_EQ(slot(1).origin_count, 1);
   EXPECT_EQ(line(1, 1), fixed_text("line 1", 60));
 }
@@ -182,13 +180,13 @@ TEST_F(OriginPageTest, OnlyLineOfTheOnlyEchoStays) {
 TEST_F(OriginPageTest, OnlyLineOfEchoTwoOfThreeDeletesTheEcho) {
   open({2, 1, 3}, 2);
   ASSERT_EQ(f.show(delete_origin_line, "AYD"), Next::echo_chooser);
-  ASSERT_EQ(f.e.echo_table.echo_count, 2);
+  ASSERT_EQ(f.e.echoes.table.echo_count, 2);
   EXPECT_EQ(slot(1).area_number, 11);
   EXPECT_EQ(slot(2).area_number, 13);
   EXPECT_EQ(slot(2).origin_count, 3);
   EXPECT_EQ(line(2, 3), fixed_text("line 3", 60));
-  EXPECT_EQ(f.e.area_names[2], fixed_text("Area 13", 16));
-  EXPECT_EQ(f.e.area_names[3], std::string(16, ' '));
+  EXPECT_EQ(f.e.echoes.area_names[2], fixed_text("Area 13", 16));
+  EXPECT_EQ(f.e.echoes.area_names[3], std::string(16, ' '));
 }
 
 TEST_F(OriginPageTest, DeletingLineElevenOfElevenStartsAtTheFirstPage) {

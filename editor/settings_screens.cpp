@@ -1,6 +1,7 @@
 // The two settings screens: the BBS name entry and the config path entry.
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,19 +18,6 @@ void input_bar(Screen& s, int row) {
   place_cursor(s, row, 1);
   print(s, std::string(setting_length, ' '));
   place_cursor(s, row, 1);
-}
-
-enum class Answer { yes, no, abort };
-
-/// Waits for Y, N or A after the confirmation prompt; other keys are ignored.
-Answer confirmation(Editor& e) {
-  letter_line(e.console.screen, "Is this ok? Press (Y)es, (N)o or (A)bort.", 3);
-  for (;;) {
-    key_wait(e.console);
-    if (e.console.last_key == "Y") return Answer::yes;
-    if (e.console.last_key == "N") return Answer::no;
-    if (e.console.last_key == "A") return Answer::abort;
-  }
 }
 
 void start_again(Screen& s) {
@@ -62,58 +50,59 @@ std::string typed_setting(Editor& e, std::initializer_list<std::string_view> exp
   return typed;
 }
 
-}  // namespace
-
-Next bbs_name_entry(Editor& e) {
+/// Takes the setting as typed_setting does until it is confirmed: N starts
+/// the screen again, A leaves it.  Returns the setting, or nothing after A.
+std::optional<std::string> confirmed_setting(Editor& e,
+                                             std::initializer_list<std::string_view> explanation,
+                                             int bar_row, bool blank_after) {
   Screen& s = e.console.screen;
   for (;;) {
-    // Taken exactly as typed: blanks and case are the sysop's choice.
-    std::string typed = typed_setting(
-        e,
-        {"This is the default name that the program will insert in front of your",
-         "origin line. You may override it at any time and add a different name",
-         "(or omit it completely to add more space). This will count against the",
-         "length of the origin line, so you may want to shorten it for certain", "origin lines.",
-         "", "Type in your BBS name (Don't use it all, it is only a guide).", ""},
-        8, false);
-    switch (confirmation(e)) {
-      case Answer::yes:
-        e.bbs_name = typed;
-        // On the first run both settings are written together, once the
-        // config path has been confirmed too.
-        if (e.config_file_name == "New") return Next::config_path_entry;
-        settings_write(e);
-        return Next::main_menu;
-      case Answer::no:
+    std::string typed = typed_setting(e, explanation, bar_row, blank_after);
+    letter_line(s, "Is this ok? Press (Y)es, (N)o or (A)bort.", 3);
+    switch (wait_for_answer(e.console, "YNA")) {
+      case 'Y':
+        return typed;
+      case 'N':
         start_again(s);
         break;
-      case Answer::abort:
-        return Next::main_menu;
+      default:
+        return std::nullopt;
     }
   }
 }
 
+}  // namespace
+
+Next bbs_name_entry(Editor& e) {
+  // Taken exactly as typed: blanks and case are the sysop's choice.
+  std::optional<std::string> typed = confirmed_setting(
+      e,
+      {"This is the default name that the program will insert in front of your",
+       "origin line. You may override it at any time and add a different name",
+       "(or omit it completely to add more space). This will count against the",
+       "length of the origin line, so you may want to shorten it for certain", "origin lines.", "",
+       "Type in your BBS name (Don't use it all, it is only a guide).", ""},
+      8, false);
+  if (!typed) return Next::main_menu;
+  e.bbs_name = *typed;
+  // On the first run both settings are written together, once the config
+  // path has been confirmed too.
+  if (e.config_file_name == "New") return Next::config_path_entry;
+  settings_write(e);
+  return Next::main_menu;
+}
+
 Next config_path_entry(Editor& e) {
-  Screen& s = e.console.screen;
-  for (;;) {
-    std::string path =
-        typed_setting(e,
-                      {"This is for the path to your config.bbs. Just put the path name to it.",
-                       "Don't put the name config.bbs. That will be added automatically.", "",
-                       "Type in the path (Don't use it all, it is only a guide).", "", ""},
-                      6, true);
-    switch (confirmation(e)) {
-      case Answer::yes:
-        // The path names a directory; an empty one is the current drive's root.
-        if (path.empty() || path.back() != '\\') path += '\\';
-        e.config_file_name = path + "config.bbs";
-        settings_write(e);
-        return Next::main_menu;
-      case Answer::no:
-        start_again(s);
-        break;
-      case Answer::abort:
-        return Next::main_menu;
-    }
-  }
+  std::optional<std::string> path =
+      confirmed_setting(e,
+                        {"This is for the path to your config.bbs. Just put the path name to it.",
+                         "Don't put the name config.bbs. That will be added automatically.", "",
+                         "Type in the path (Don't use it all, it is only a guide).", "", ""},
+                        6, true);
+  if (!path) return Next::main_menu;
+  // The path names a directory; an empty one is the current drive's root.
+  if (path->empty() || path->back() != '\\') *path += '\\';
+  e.config_file_name = *path + "config.bbs";
+  settings_write(e);
+  return Next::main_menu;
 }

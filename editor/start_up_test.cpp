@@ -186,16 +186,16 @@ TEST(TableClearing, BlanksTheTablesForANewSet) {
   EditorFixture f;
   f.open_set(editor_test::echo_table({editor_test::echo_entry(12, {"one", "two"})}), "SETS.CTL",
              {"Fidonet chat"});
-  table_clearing(f.e);
-  EXPECT_EQ(f.e.echo_table.echo_count, 0);
+  table_clearing(f.e.echoes);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 0);
   for (int slot = 1; slot <= max_echoes; ++slot) {
-    const EchoEntry& entry = f.e.echo_table.slots[slot];
+    const EchoEntry& entry = f.e.echoes.table.slots[slot];
     EXPECT_EQ(entry.area_number, 0);
     EXPECT_EQ(entry.origin_count, 0);
     for (int line = 1; line <= max_origin_lines; ++line) {
       EXPECT_EQ(entry.origin_lines[line], std::string(60, ' '));
     }
-    EXPECT_EQ(f.e.area_names[slot], std::string(16, ' '));
+    EXPECT_EQ(f.e.echoes.area_names[slot], std::string(16, ' '));
   }
 }
 

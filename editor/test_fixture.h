@@ -52,7 +52,7 @@ struct EditorFixture {
   explicit EditorFixture(std::optional<std::string> kest_ctl = first_run_settings) {
     if (kest_ctl) write_file("KEST.CTL", *kest_ctl);
     key_set_up(e.console);
-    for (std::string& name : e.area_names) name.assign(area_name_length, ' ');
+    for (std::string& name : e.echoes.area_names) name.assign(area_name_length, ' ');
   }
 
   /// Writes `table` as an origin set file under `name` (a host path).
@@ -64,11 +64,11 @@ struct EditorFixture {
   /// current file name and the given area names (the rest blank).
   void open_set(const EchoTable& table, const std::string& file_name,
                 const std::vector<std::string>& names = {}) {
-    e.echo_table = table;
+    e.echoes.table = table;
     e.current_file_name = file_name;
-    for (std::string& name : e.area_names) name.assign(area_name_length, ' ');
+    for (std::string& name : e.echoes.area_names) name.assign(area_name_length, ' ');
     for (std::size_t i = 0; i < names.size() && i < max_echoes; ++i) {
-      e.area_names[i + 1] = fixed_text(names[i], area_name_length);
+      e.echoes.area_names[i + 1] = fixed_text(names[i], area_name_length);
     }
   }
 

@@ -25,12 +25,9 @@ struct ZapRenumberTest : ::testing::Test {
     f.open_set(echo_table({echo_entry(1, {"one a"}), echo_entry(2, {"two a", "two b"}),
                            echo_entry(3, {"three a", "three b", "three c"})}),
                "SETS.CTL", {"Local Chat", "Net Mail", "Sysop Only"});
-    f.e.open_slot = open_slot;
-    f.e.open_area_number = open_slot;
-    f.e.open_area_name =
-        std::vector<std::string>{"", "Local Chat", "Net Mail", "Sysop Only"}[open_slot];
+    open_echo(f.e.echoes, open_slot);
   }
-  const EchoEntry& slot(int n) const { return f.e.echo_table.slots[n]; }
+  const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }
 };
 
 TEST_F(ZapRenumberTest, ZapQuestion) {
@@ -42,7 +39,7 @@ TEST_F(ZapRenumberTest, ZapQuestion) {
 TEST_F(ZapRenumberTest, NoKeepsTheEcho) {
   open(2);
   EXPECT_EQ(f.show(zap_echo, "xn"), Next::echo_screen);
-  EXPECT_EQ(f.e.echo_table.echo_count, 3);
+  EXPECT_EQ(f.e.echoes.table.echo_count, 3);
 }
 
 // Zapping each echo of three: the others keep their order, numbers, names
@@ -59,15 +56,15 @@ TEST_P(Zapping, ClosesTheGap) {
   const ZapCase& c = GetParam();
   open(c.zapped);
   ASSERT_EQ(f.show(zap_echo, "Y"), Next::echo_chooser);
-  ASSERT_EQ(f.e.echo_table.echo_count, 2);
+  ASSERT_EQ(f.e.echoes.table.echo_count, 2);
   const std::vector<std::string> names{"", "Local Chat", "Net Mail", "Sysop Only"};
   for (int s = 1; s <= 2; ++s) {
     const int area = c.left[s - 1];
     EXPECT_EQ(slot(s).area_number, area);
     EXPECT_EQ(slot(s).origin_count, area);
-    EXPECT_EQ(f.e.area_names[s], fixed_text(names[area], 16));
+    EXPECT_EQ(f.e.echoes.area_names[s], fixed_text(names[area], 16));
   }
-  EXPECT_EQ(f.e.area_names[3], std::string(16, ' '));
+  EXPECT_EQ(f.e.echoes.area_names[3], std::string(16, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Zapping,
@@ -78,8 +75,8 @@ TEST_F(ZapRenumberTest, EchoAddedAfterAZapHasNoStaleName) {
   open(3);
   ASSERT_EQ(f.show(zap_echo, "Y"), Next::echo_chooser);
   ASSERT_EQ(f.show(add_echo, "150{Enter}Nx{Enter}YN"), Next::echo_menu);
-  EXPECT_EQ(f.e.echo_table.echo_count, 3);
-  EXPECT_EQ(f.e.area_names[3], std::string(16, ' '));
+  EXPECT_EQ(f.e.echoes.table.echo_count, 3);
+  EXPECT_EQ(f.e.echoes.area_names[3], std::string(16, ' '));
 }
 
 TEST_F(ZapRenumberTest, RenumberEntryKeepsTheEchoTitle) {
@@ -101,9 +98,9 @@ TEST_F(ZapRenumberTest, YesTakesTheNewNumberAndName) {
   ASSERT_EQ(f.show(renumber_echo, "4{Enter}Y"), Next::echo_screen);
   EXPECT_EQ(slot(2).area_number, 4);
   EXPECT_EQ(slot(2).origin_count, 2);
-  EXPECT_EQ(f.e.area_names[2], fixed_text("Games", 16));
-  EXPECT_EQ(f.e.open_area_number, 4);
-  EXPECT_EQ(f.e.open_area_name, "Games");
+  EXPECT_EQ(f.e.echoes.area_names[2], fixed_text("Games", 16));
+  EXPECT_EQ(open_area_number(f.e.echoes), 4);
+  EXPECT_EQ(open_area_name(f.e.echoes), "Games");
   EXPECT_EQ(f.show(echo_screen, ""), std::nullopt);
   EXPECT_EQ(f.text(1), "Echo area # 4. Name of Area is Games.");
 }
@@ -128,9 +125,9 @@ TEST_P(Renumbering, ChecksAsAddingDoes) {
   open(2);
   EXPECT_EQ(f.show(renumber_echo, c.script), c.next) << c.script;
   EXPECT_EQ(slot(2).area_number, c.area_number) << c.script;
-  EXPECT_EQ(f.e.area_names[2], fixed_text(c.area_name, 16)) << c.script;
-  EXPECT_EQ(f.e.open_area_number, c.area_number) << c.script;
-  EXPECT_EQ(f.e.open_area_name, c.area_name) << c.script;
+  EXPECT_EQ(f.e.echoes.area_names[2], fixed_text(c.area_name, 16)) << c.script;
+  EXPECT_EQ(open_area_number(f.e.echoes), c.area_number) << c.script;
+  EXPECT_EQ(open_area_name(f.e.echoes), c.area_name) << c.script;
   EXPECT_EQ(slot(2).origin_count, 2) << c.script;
 }
 
@@ -162,7 +159,7 @@ TEST_F(ZapRenumberTest, OwnNumberMessage) {
 TEST_F(ZapRenumberTest, RenumberedEchoKeepsItsPlaceInTheFile) {
   open(1);
   ASSERT_EQ(f.show(renumber_echo, "9{Enter}Y"), Next::echo_screen);
-  const std::string bytes = origin_set_bytes(f.e.echo_table);
+  const std::string bytes = origin_set_bytes(f.e.echoes.table);
   EXPECT_EQ(bytes.substr(0, 15), "  3\r\n  9\r\n  1\r\n");
 }
 

@@ -1,5 +1,7 @@
 #include "editor/console/field_editor.h"
 
+#include "editor/console/console.h"
+
 namespace {
 
 struct CellPosition {
@@ -13,10 +15,11 @@ CellPosition field_cell(int start_row, int start_column, std::size_t i) {
   return {start_row + offset / screen_columns, offset % screen_columns + 1};
 }
 
-bool is_ignored(const KeyText& key) {
-  if (key == "\x1b" || key == "\t" || key == "*") return true;
-  // Every extended key, not only the named ones: their NUL and scan code
-  // would otherwise become two characters of the text.
+bool is_ignored(const KeyNames& k, const KeyText& key) {
+  if (key == k.esc || key == k.tab || key == k.asterisk) return true;
+  // Every extended key, not only the named ones (Shift-Tab, the cursor
+  // keys, F1 to F10): their NUL and scan code would otherwise become two
+  // characters of the text.
   if (key.size() != 1 || key[0] == '\0') return true;
   // LF ends a line and Ctrl-Z ends the data when an origin set is read back,
   // so neither may ever reach a saved line.
@@ -29,11 +32,12 @@ std::string field_editor(Console& c, std::string_view initial_text, int maximum_
   Screen& s = c.screen;
   const int start_row = current_row(s);
   const int start_column = current_column(s);
+  const KeyNames& k = pc_key_names();
   std::string text(initial_text);
   for (;;) {
     KeyText key = read_key(c);
-    if (key == "\r") return text;
-    if (key == "\b") {
+    if (key == k.enter) return text;
+    if (key == k.backspace) {
       if (text.empty()) continue;
       text.pop_back();
       CellPosition freed = field_cell(start_row, start_column, text.size());
@@ -42,7 +46,7 @@ std::string field_editor(Console& c, std::string_view initial_text, int maximum_
       place_cursor(s, freed.row, freed.column);
       continue;
     }
-    if (is_ignored(key)) continue;
+    if (is_ignored(k, key)) continue;
     // The full-field test comes first: the key that would be one too many is
     // never shown and is lost.
     if (static_cast<int>(text.size()) >= maximum_length) return text;

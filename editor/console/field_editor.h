@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/console/keys.h"
+#include "editor/console/console.h"
 
 /// Starts at the cursor; the caller has set the colour and already printed
 /// `initial_text`.  Ends on Enter, or when a key is typed into a full field

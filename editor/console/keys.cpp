@@ -1,35 +1,43 @@
 #include "editor/console/keys.h"
 
+#include "editor/console/console.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
 
-KeyText extended(int scan_code) { return KeyText{'\0', static_cast<char>(scan_code)}; }
-
-}  // namespace
-
-// A terminal shows no function-key labels and sends no text bound to the
-// function keys, so all that is left to set up is the names table.
-void key_set_up(Console& c) {
-  KeyNames& k = c.key_names;
+KeyNames make_pc_key_names() {
+  KeyNames k;
   k.enter = "\r";
   k.backspace = "\b";
   k.esc = "\x1b";
   k.tab = "\t";
-  k.shift_tab = extended(15);
+  k.shift_tab = extended_key(scan_code::shift_tab);
   k.asterisk = "*";
-  k.up = extended(72);
-  k.down = extended(80);
-  k.left = extended(75);
-  k.right = extended(77);
-  k.ins = extended(82);
-  k.del = extended(83);
-  k.home = extended(71);
-  k.end = extended(79);
-  k.pg_up = extended(73);
-  k.pg_dn = extended(81);
-  for (int i = 0; i < 10; ++i) k.f[i] = extended(59 + i);
+  k.up = extended_key(scan_code::up);
+  k.down = extended_key(scan_code::down);
+  k.left = extended_key(scan_code::left);
+  k.right = extended_key(scan_code::right);
+  k.ins = extended_key(scan_code::ins);
+  k.del = extended_key(scan_code::del);
+  k.home = extended_key(scan_code::home);
+  k.end = extended_key(scan_code::end);
+  k.pg_up = extended_key(scan_code::pg_up);
+  k.pg_dn = extended_key(scan_code::pg_dn);
+  for (int i = 0; i < 10; ++i) k.f[i] = extended_key(scan_code::f1 + i);
+  return k;
 }
+
+}  // namespace
+
+const KeyNames& pc_key_names() {
+  static const KeyNames names = make_pc_key_names();
+  return names;
+}
+
+// A terminal shows no function-key labels and sends no text bound to the
+// function keys, so all that is left to set up is the names table.
+void key_set_up(Console& c) { c.key_names = pc_key_names(); }
 
 KeyText read_key(Console& c) {
   while (c.pending.empty()) {
@@ -50,4 +58,13 @@ void key_wait(Console& c) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
   c.last_key = std::move(key);
+}
+
+char wait_for_answer(Console& c, std::string_view letters) {
+  for (;;) {
+    key_wait(c);
+    if (c.last_key.size() == 1 && letters.find(c.last_key[0]) != std::string_view::npos) {
+      return c.last_key[0];
+    }
+  }
 }

@@ -1,14 +1,13 @@
 #pragma once
-// Key texts, the key names table, key set-up and key wait.  A key text is one
-// byte for an ordinary key, or NUL followed by the PC scan code for an
-// extended key.  Keys wait in a queue that the terminal backend fills, or a
-// test fills with a script.
+// Key texts, the key names table, key set-up, key wait and the questions
+// that wait for one of a few letters.  A key text is one byte for an
+// ordinary key, or NUL followed by the PC scan code for an extended key.
+// Keys wait in a queue that the terminal backend fills, or a test fills
+// with a script.
 
 #include <array>
-#include <deque>
 #include <string>
-
-#include "editor/console/screen.h"
+#include <string_view>
 
 using KeyText = std::string;
 
@@ -18,16 +17,12 @@ struct KeyNames {
   std::array<KeyText, 10> f;  ///< F1 to F10
 };
 
-struct Terminal;  // platform/terminal/terminal.h
+/// The key texts of a PC keyboard's named keys, the table key_set_up puts
+/// in place.  The field editor compares with it directly: it reads keys
+/// itself and works before any set-up.
+const KeyNames& pc_key_names();
 
-/// Everything the screens use to talk to the user.
-struct Console {
-  Screen screen;
-  std::deque<KeyText> pending;   ///< keys typed ahead, oldest first
-  KeyNames key_names;            ///< filled by key_set_up
-  KeyText last_key;              ///< the result of the latest key_wait
-  Terminal* terminal = nullptr;  ///< shows the screen and fills `pending`; null in tests
-};
+struct Console;  // editor/console/console.h
 
 /// Thrown by read_key when there is no terminal and the key script has run
 /// out: how a test's scripted session ends.
@@ -41,3 +36,7 @@ KeyText read_key(Console& c);
 /// Reads a key, upper-cases a-z in every position of its text and stores it
 /// in last_key.
 void key_wait(Console& c);
+/// A question's answer: waits until the last key is one of `letters` (such
+/// as "YNA" for Yes, No and Abort) and returns it.  Every other key is
+/// ignored, as on every question of the editor.
+char wait_for_answer(Console& c, std::string_view letters);

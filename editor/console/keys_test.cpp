@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "editor/console/console.h"
 #include "tests/support/screens/key_script.h"
 
 namespace {

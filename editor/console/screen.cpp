@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 // ---- Screen layer ----------------------------------------------------------
 
@@ -105,6 +106,18 @@ void work_area(Screen& s) {
   clear_window(s);
 }
 
+void print_value(Screen& s, std::string_view value) {
+  set_colour(s, colour::bright_white, colour::blue);
+  print(s, value);
+  set_colour(s, colour::yellow, colour::blue);
+}
+
+void title_with_value(Screen& s, std::string_view caption, std::string_view value) {
+  title_bar(s);
+  print(s, caption);
+  print_value(s, value);
+}
+
 // ---- Line printers ---------------------------------------------------------
 
 namespace {
@@ -167,4 +180,14 @@ void hotkey_line(Screen& s, std::string_view text, int row) {
   place_cursor(s, row, 1);
   set_colour(s, colour::light_cyan, colour::black);
   print_span_highlighted(s, text);
+}
+
+// ---- Numbers ---------------------------------------------------------------
+
+std::string number_text(int number) { return " " + std::to_string(number); }
+
+std::string three_columns(int number) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%3d", number);
+  return buffer;
 }

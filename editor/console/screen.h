@@ -4,6 +4,7 @@
 // `work area`, and the four line printers.  All of it changes memory only;
 // the terminal backend shows the grid when the editor waits for a key.
 
+#include <string>
 #include <string_view>
 
 #include "platform/terminal/grid.h"
@@ -49,6 +50,11 @@ void full_window(Screen& s, int fg, int bg);
 void title_bar(Screen& s, int fg = colour::yellow, int bg = colour::blue);
 /// Window rows 2-23, colour 11 on 0, cleared.
 void work_area(Screen& s);
+/// Prints a value inside a title bar's caption (a file name, an area number,
+/// an area name) in 15 on 1, then returns to the caption's 14 on 1.
+void print_value(Screen& s, std::string_view value);
+/// The title bar in 14 on 1 showing `caption` with `value` after it.
+void title_with_value(Screen& s, std::string_view caption, std::string_view value);
 
 // Line printers.
 /// At column floor((80 - length) / 2) in the current colour; ends the line.
@@ -59,3 +65,10 @@ void menu_line(Screen& s, std::string_view text, int row);
 void letter_line(Screen& s, std::string_view text, int row);
 /// From column 1 in span highlighting (everything inside "(" ... ")" yellow).
 void hotkey_line(Screen& s, std::string_view text, int row);
+
+// Numbers as the screens write them.
+/// The number as the PC writes it into a sentence: a blank, then the digits
+/// (" 12", " -5").
+std::string number_text(int number);
+/// The number right-justified in three columns, as in the origin set file.
+std::string three_columns(int number);

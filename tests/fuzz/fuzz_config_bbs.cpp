@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static auto e = std::make_unique<Editor>();
   e->config_file_name = file_name;
-  for (std::string& name : e->area_names) name = untouched;
+  for (std::string& name : e->echoes.area_names) name = untouched;
   const std::string expected = model_name(file, area_number, untouched);
 
   try {
@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Failure&) {
     FUZZ_CHECK(!"the lookup failed on a readable config.bbs");
   }
-  FUZZ_CHECK(e->area_names[slot] == expected);
+  FUZZ_CHECK(e->echoes.area_names[slot] == expected);
   for (int other = 0; other <= max_echoes; ++other)
-    if (other != slot) FUZZ_CHECK(e->area_names[other] == untouched);
+    if (other != slot) FUZZ_CHECK(e->echoes.area_names[other] == untouched);
   FUZZ_CHECK(read_back() == file);  // never written; a missing one now exists, empty
   return 0;
 }

@@ -1,0 +1,19 @@
+#pragma once
+// The console: the screen the editor draws on and the keys it reads, held
+// together because every screen needs both.
+
+#include <deque>
+
+#include "editor/console/keys.h"
+#include "editor/console/screen.h"
+
+struct Terminal;  // platform/terminal/terminal.h
+
+/// Everything the screens use to talk to the user.
+struct Console {
+  Screen screen;
+  std::deque<KeyText> pending;   ///< keys typed ahead, oldest first
+  KeyNames key_names;            ///< filled by key_set_up
+  KeyText last_key;              ///< the result of the latest key_wait
+  Terminal* terminal = nullptr;  ///< shows the screen and fills `pending`; null in tests
+};

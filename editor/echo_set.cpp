@@ -1,0 +1,69 @@
+#include "editor/echo_set.h"
+
+AreaNames blank_area_names() {
+  AreaNames names;
+  for (std::string& name : names) name.assign(area_name_length, ' ');
+  return names;
+}
+
+void table_clearing(EchoSet& s) {
+  s.table = blank_table();
+  s.area_names = blank_area_names();
+}
+
+int append_echo(EchoSet& s) {
+  if (s.table.echo_count >= max_echoes) return 0;
+  return ++s.table.echo_count;
+}
+
+void remove_echo(EchoSet& s, int slot) {
+  EchoTable& t = s.table;
+  if (slot < 1 || slot > t.echo_count) return;
+  for (int j = slot; j < t.echo_count; ++j) {
+    t.slots[j] = t.slots[j + 1];
+    s.area_names[j] = s.area_names[j + 1];
+  }
+  t.slots[t.echo_count] = blank_table().slots[t.echo_count];
+  s.area_names[t.echo_count].assign(area_name_length, ' ');
+  --t.echo_count;
+}
+
+void set_area_number(EchoSet& s, int slot, int area_number) {
+  s.table.slots[slot].area_number = area_number;
+  s.area_names[slot].assign(area_name_length, ' ');
+}
+
+void set_area_name(EchoSet& s, int slot, std::string_view name) {
+  s.area_names[slot] = fixed_text(name, area_name_length);
+}
+
+bool has_area_number(const EchoSet& s, int area_number, int last_slot) {
+  for (int slot = 1; slot <= last_slot; ++slot) {
+    if (s.table.slots[slot].area_number == area_number) return true;
+  }
+  return false;
+}
+
+void remove_origin_line(EchoEntry& entry, int line) {
+  for (int j = line; j < entry.origin_count; ++j) entry.origin_lines[j] = entry.origin_lines[j + 1];
+  entry.origin_lines[entry.origin_count].assign(origin_line_length, ' ');
+  --entry.origin_count;
+}
+
+void open_echo(EchoSet& s, int slot) { s.open_slot = slot; }
+
+bool echo_is_open(const EchoSet& s) {
+  return s.open_slot >= 1 && s.open_slot <= s.table.echo_count;
+}
+
+EchoEntry& open_entry(EchoSet& s) { return s.table.slots[s.open_slot]; }
+
+int open_area_number(const EchoSet& s) {
+  return static_cast<int>(s.table.slots[s.open_slot].area_number);
+}
+
+std::string open_area_name(const EchoSet& s) {
+  std::string name = fixed_text(s.area_names[s.open_slot], area_name_length);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}

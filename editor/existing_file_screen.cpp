@@ -1,0 +1,29 @@
+// The existing file screen: opening an origin set from disk, each echo
+// with its area name.
+
+#include "editor/editor.h"
+#include "editor/file_name_field.h"
+
+Next existing_file_screen(Editor& e) {
+  Screen& s = e.console.screen;
+  for (;;) {
+    clear_window(s);
+    title_bar(s);
+    print(s, "Get an existing file");
+    set_window(s, 2, 23);
+    set_colour(s, colour::light_cyan, colour::black);
+    e.current_file_name = file_name_field(e);
+    if (!refused_file_name(e.current_file_name)) break;
+  }
+  table_clearing(e.echoes);
+  // The message stays on row 1, over the file-name screen, until the echo
+  // menu draws its own.
+  title_bar(s);
+  print(s, "Getting information, hold on for a couple of secs...");
+  EchoTable& t = e.echoes.table;
+  load_origin_set(e.current_file_name, NumberMode::editor, t);
+  for (int slot = 1; slot <= t.echo_count; ++slot) {
+    area_name_lookup(e, static_cast<int>(t.slots[slot].area_number), slot);
+  }
+  return Next::echo_menu;
+}
