@@ -6,6 +6,7 @@
 
 #include "editor/editor.h"
 #include "platform/files/dos_file.h"
+#include "platform/files/text_reader.h"
 
 void start_up(Editor& e) {
   Screen& s = e.console.screen;
@@ -18,7 +19,7 @@ void start_up(Editor& e) {
   clear_window(s);
   e.current_file_name = settings_file_name;
   // Both lines are taken as they stand; "New" is the first-run form.
-  std::vector<std::string> lines = read_text_lines(settings_file_name, 2);
+  std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2);
   e.bbs_name = lines[0];
   e.config_file_name = lines[1];
   key_set_up(e.console);

@@ -1,12 +1,11 @@
 #include "shared/origin_set.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <cmath>
 #include <memory>
 
 #include "platform/files/dos_file.h"
+#include "platform/files/text_reader.h"
 
 // ---------------------------------------------------------------------------
 // Fixed text and the initial tables
@@ -33,114 +32,11 @@ EchoTable picker_initial_table() { return table_filled_with('\0'); }
 EchoTable blank_table() { return table_filled_with(' '); }
 
 // ---------------------------------------------------------------------------
-// Reading a text file
+// Reading the set
 
 namespace {
 
-constexpr int ctrl_z = 0x1A;
-
-/// Bytes of a text file up to the end of its data: the physical end or the
-/// first Ctrl-Z, after which nothing is ever read.  The source is either a
-/// file, read through a buffer, or bytes in memory.
-class TextReader {
- public:
-  explicit TextReader(dos::InputFile* file) : file_(file) {}
-  explicit TextReader(std::string_view bytes) : view_(bytes) { cut_at_ctrl_z(); }
-
-  /// The next byte without taking it; -1 once the data has ended.
-  int peek() {
-    if (position_ == view_.size() && !refill()) return -1;
-    return static_cast<unsigned char>(view_[position_]);
-  }
-  int get() {
-    int c = peek();
-    if (c != -1) ++position_;
-    return c;
-  }
-  bool ended() { return peek() == -1; }
-
-  /// Takes bytes up to (not including) the next CR or LF or the end of the
-  /// data, handing each run of bytes to `take`.
-  template <typename Take>
-  void take_until_line_end(Take take) {
-    while (peek() != -1) {
-      const char* begin = view_.data() + position_;
-      const char* end = view_.data() + view_.size();
-      std::size_t left = static_cast<std::size_t>(end - begin);
-      const char* cr = static_cast<const char*>(std::memchr(begin, '\r', left));
-      const char* stop = cr ? cr : end;
-      const char* lf =
-          static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(stop - begin)));
-      const char* p = lf ? lf : stop;
-      take(std::string_view(begin, static_cast<std::size_t>(p - begin)));
-      position_ += static_cast<std::size_t>(p - begin);
-      if (p != end) return;
-    }
-  }
-
- private:
-  /// Brings the next part of the file into view, cut at a Ctrl-Z.
-  bool refill() {
-    if (ended_ || !file_) {
-      ended_ = true;
-      return false;
-    }
-    std::size_t n = 0;
-    for (int c; n < sizeof buffer_ && (c = file_->get()) != -1; ++n) buffer_[n] = static_cast<char>(c);
-    view_ = std::string_view(buffer_, n);
-    position_ = 0;
-    cut_at_ctrl_z();
-    if (n < sizeof buffer_) file_ = nullptr;
-    return !view_.empty() || refill();
-  }
-  void cut_at_ctrl_z() {
-    std::size_t z = view_.find(static_cast<char>(ctrl_z));
-    if (z != std::string_view::npos) {
-      view_ = view_.substr(0, z);
-      file_ = nullptr;
-    }
-  }
-
-  dos::InputFile* file_ = nullptr;
-  char buffer_[16384];
-  std::string_view view_;
-  std::size_t position_ = 0;
-  bool ended_ = false;
-};
-
-[[noreturn]] void past_the_end(const char* what) {
-  throw Failure(FailureKind::end_of_data, std::string("the data ends before ") + what);
-}
-
-/// Takes the line end after a line or a number: CR with an LF directly
-/// after it, a lone CR, or a lone LF (as a Linux text editor writes it).
-void take_line_end(TextReader& in) {
-  int c = in.peek();
-  if (c == '\r') {
-    in.get();
-    if (in.peek() == '\n') in.get();
-  } else if (c == '\n') {
-    in.get();
-  }
-}
-
-/// Reads one line by the line rule, keeping at most `keep` characters (the
-/// rest is read and dropped, so a huge line costs no memory).
-std::string read_line(TextReader& in, std::size_t keep, const char* what) {
-  if (in.ended()) past_the_end(what);
-  std::string text;
-  in.take_until_line_end([&](std::string_view part) {
-    // NUL characters are left out; what is beyond `keep` is dropped.
-    while (!part.empty() && text.size() < keep) {
-      std::size_t nul = part.find('\0');
-      std::string_view run = part.substr(0, std::min(nul, keep - text.size()));
-      text.append(run);
-      part.remove_prefix(nul == std::string_view::npos ? part.size() : std::min(nul + 1, part.size()));
-    }
-  });
-  take_line_end(in);
-  return text;
-}
+using dos::TextReader;
 
 /// True for a decimal number: optional sign, digits with an optional decimal
 /// point (at least one digit), an optional exponent E with optional sign and
@@ -175,9 +71,9 @@ constexpr std::size_t max_number_text = 400;
 
 /// Reads a number by the number rule and converts it as a decimal number.
 double read_number(TextReader& in, const char* what) {
-  if (in.ended()) past_the_end(what);
+  in.expect_more(what);
   while (in.peek() == ' ') in.get();
-  if (in.ended()) past_the_end(what);
+  in.expect_more(what);
 
   std::string text;
   bool too_long = false;
@@ -194,7 +90,7 @@ double read_number(TextReader& in, const char* what) {
   if (in.peek() == ',') {
     in.get();
   } else {
-    take_line_end(in);
+    in.take_line_end();
   }
 
   if (too_long || !is_decimal(text)) bad_number(text, what);
@@ -251,7 +147,7 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
     entry.origin_count = read_count(in, mode, max_origin_lines, "origin count");
     for (int line = 1; line <= entry.origin_count; ++line) {
       entry.origin_lines[line] =
-          fixed_text(read_line(in, origin_line_length, "origin line"), origin_line_length);
+          fixed_text(in.read_line(origin_line_length, "origin line"), origin_line_length);
     }
   }
   table = std::move(*loaded);
@@ -261,21 +157,13 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
 
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
   auto file = std::make_unique<dos::InputFile>(dos_name);
-  TextReader in(file.get());
+  TextReader in(*file);
   load(in, mode, table);
 }
 
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table) {
   TextReader in(bytes);
   load(in, mode, table);
-}
-
-std::vector<std::string> read_text_lines(std::string_view dos_name, int count, std::size_t keep) {
-  auto file = std::make_unique<dos::InputFile>(dos_name);
-  TextReader in(file.get());
-  std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back(read_line(in, keep, "the last line"));
-  return lines;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,10 @@
 #pragma once
 // The origin set file and the echo table that holds it in memory, shared by
-// the picker and the editor, with the text reading rules both programs use.
+// the picker and the editor.
 
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/files/failure.h"
 
@@ -21,12 +20,13 @@ struct EchoEntry {
   double area_number = 0;  ///< a whole number in the editor (16-bit range);
                            ///< the picker keeps a fraction as read
   int origin_count = 0;    ///< 0 to 35: origin_lines[1..origin_count] are in use
-  std::array<std::string, max_origin_lines + 1> origin_lines;  ///< [1..35], 60 bytes each; [0] unused
+  /// [1..35], 60 bytes each; [0] unused
+  std::array<std::string, max_origin_lines + 1> origin_lines;
 };
 
 struct EchoTable {
-  int echo_count = 0;                               ///< slots 1..echo_count are in use
-  std::array<EchoEntry, max_echoes + 1> slots;      ///< [1..25]; [0] unused
+  int echo_count = 0;                           ///< slots 1..echo_count are in use
+  std::array<EchoEntry, max_echoes + 1> slots;  ///< [1..25]; [0] unused
 };
 
 /// The nearest whole number, from two equally near the even one (1.5 and
@@ -55,10 +55,3 @@ void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& t
 std::string origin_set_bytes(const EchoTable& table);
 /// Saves the table under `dos_name`, replacing any file atomically.
 void save_origin_set(std::string_view dos_name, const EchoTable& table);
-
-/// Reads the first `count` lines of a text file by the line rule (up to CR,
-/// LF or CR LF; NULs left out; the data ends at the physical end or a Ctrl-Z).
-/// Lines beyond `count` are not read; fewer lines is end_of_data.  Each line
-/// keeps at most `keep` characters (the rest of a line is skipped).
-std::vector<std::string> read_text_lines(std::string_view dos_name, int count,
-                                         std::size_t keep = 4096);

@@ -357,55 +357,6 @@ TEST(OriginSetFiles, LoadingStreamsAHugeLine) {
   EXPECT_EQ(table.slots[1].origin_lines[2], line60("last"));
 }
 
-// ---- Text lines (the settings file) -----------------------------------------
-
-TEST(TextLines, FirstCountLinesByTheLineRule) {
-  ScopedTempDir dir;
-  struct Case {
-    const char* name;
-    std::string bytes;
-    int count;
-    std::optional<std::vector<std::string>> lines;  // nullopt: end_of_data
-  };
-  const Case cases[] = {
-      {"first-run form", "New\r\nNew\r\n", 2, std::vector<std::string>{"New", "New"}},
-      {"lone CR and LF", "A\rB\n", 2, std::vector<std::string>{"A", "B"}},
-      {"last line without line end", "A\r\nB", 2, std::vector<std::string>{"A", "B"}},
-      {"more lines than asked", "A\r\nB\r\nC\r\n", 2, std::vector<std::string>{"A", "B"}},
-      {"NULs left out, blanks kept", " A\0B \r\nC"s, 2, std::vector<std::string>{" AB ", "C"}},
-      {"empty second line", "A\r\n\r\n", 2, std::vector<std::string>{"A", ""}},
-      {"one line short", "A\r\n", 2, std::nullopt},
-      {"empty file", "", 1, std::nullopt},
-      {"Ctrl-Z ends the data",
-       "A\r\n\x1a"
-       "B\r\n",
-       2, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file("KEST.CTL", c.bytes);
-    std::optional<std::vector<std::string>> lines;
-    std::optional<FailureKind> kind;
-    try {
-      lines = read_text_lines("kest.ctl", c.count);
-    } catch (const Failure& f) {
-      kind = f.kind;
-    }
-    EXPECT_EQ(lines, c.lines);
-    if (!c.lines) {
-      EXPECT_EQ(kind, FailureKind::end_of_data);
-    }
-  }
-}
-
-TEST(TextLines, KeepsAtMostKeepCharacters) {
-  ScopedTempDir dir;
-  write_file("KEST.CTL", std::string(100, 'x') + "\r\nsecond\r\n");
-  EXPECT_EQ(read_text_lines("KEST.CTL", 2, 10),
-            (std::vector<std::string>{std::string(10, 'x'), "second"}));
-  EXPECT_THROW(read_text_lines("NONE.CTL", 1), Failure);
-}
-
 TEST(FixedText, CutsOrFills) {
   EXPECT_EQ(fixed_text("abc", 5), "abc  ");
   EXPECT_EQ(fixed_text("abcdef", 4), "abcd");

@@ -179,16 +179,13 @@ InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int InputFile::refill() {
+std::string_view InputFile::read_block() {
   ssize_t n;
   do {
     n = ::read(fd_, buffer_, sizeof buffer_);
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw Failure(FailureKind::read_error, std::string("read: ") + std::strerror(errno));
-  if (n == 0) return -1;
-  length_ = static_cast<std::size_t>(n);
-  position_ = 0;
-  return buffer_[position_++];
+  return std::string_view(buffer_, static_cast<std::size_t>(n));
 }
 
 // ---------------------------------------------------------------------------

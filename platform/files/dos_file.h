@@ -24,7 +24,7 @@ namespace dos {
 /// entry of that name exists, else taken as given.
 std::string host_path(std::string_view dos_name, bool must_exist);
 
-/// A file opened for sequential reading, read through a buffer so that a
+/// A file opened for sequential reading, read through one buffer so that a
 /// huge file costs no more memory than a small one.
 class InputFile {
  public:
@@ -33,14 +33,14 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  /// The next byte, or -1 at the physical end of the file; read_error on failure.
-  int get() { return position_ < length_ ? buffer_[position_++] : refill(); }
+  /// The next bytes of the file, as many as one read gives (at most the
+  /// buffer's 64 KiB); empty at the physical end.  They lie in the file's own
+  /// buffer and stay valid until the next call.  read_error on failure.
+  std::string_view read_block();
 
  private:
-  int refill();  ///< reads the next buffer full; -1 at the end
   int fd_ = -1;
-  unsigned char buffer_[65536];
-  std::size_t length_ = 0, position_ = 0;
+  char buffer_[65536];
 };
 
 /// Creates or replaces a file with `bytes`, atomically: a temporary file in

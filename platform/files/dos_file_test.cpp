@@ -30,7 +30,9 @@ std::optional<FailureKind> failure_kind(auto&& operation) {
 std::string read_all(std::string_view dos_name) {
   dos::InputFile in(dos_name);
   std::string bytes;
-  for (int c = in.get(); c != -1; c = in.get()) bytes.push_back(static_cast<char>(c));
+  for (std::string_view block = in.read_block(); !block.empty(); block = in.read_block()) {
+    bytes += block;
+  }
   return bytes;
 }
 
@@ -209,8 +211,7 @@ TEST(DosReplaceFile, NeverRenamesOverSomethingThatIsNoPlainFile) {
   // otherwise replace with a plain file through a link.
   ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
   ASSERT_EQ(::symlink("PIPE", "SETS.CTL"), 0);
-  EXPECT_EQ(failure_kind([] { dos::replace_file("SETS.CTL", "new"); }),
-            FailureKind::unusable_name);
+  EXPECT_EQ(failure_kind([] { dos::replace_file("SETS.CTL", "new"); }), FailureKind::unusable_name);
   struct stat st;
   ASSERT_EQ(::stat("PIPE", &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

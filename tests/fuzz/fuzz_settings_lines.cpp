@@ -1,4 +1,4 @@
-// The settings file's line reading (read_text_lines) on a real file, checked
+// The settings file's line reading (dos::read_text_lines) on a real file, checked
 // against a plain model of the line rule: a line runs up to CR, LF or CR LF,
 // NULs are left out, the data ends at the physical end or the first Ctrl-Z,
 // and starting a line after the end of the data is end_of_data.
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/origin_set.h"
+#include "platform/files/text_reader.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto expected = model_lines(file, count, keep);
   try {
-    std::vector<std::string> lines = read_text_lines(file_name, count, keep);
+    std::vector<std::string> lines = dos::read_text_lines(file_name, count, keep);
     FUZZ_CHECK(expected.has_value());
     FUZZ_CHECK(lines == *expected);
   } catch (const Failure& f) {
