@@ -1,18 +1,10 @@
 #include "editor/file_name_field.h"
 
+#include "platform/files/dos_name.h"
+
 namespace {
 
 constexpr int file_name_length = 12;
-
-// DOS names are upper-cased and lose their trailing blanks; a leading blank
-// is kept, so " KEST.CTL" is a different name.
-std::string dos_file_name(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  for (char& ch : text) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -29,7 +21,7 @@ std::string file_name_field(Editor& e) {
   set_colour(s, colour::yellow, colour::blue);
   std::string typed = field_editor(e.console, "", file_name_length);
   set_colour(s, colour::light_cyan, colour::black);
-  return dos_file_name(std::move(typed));
+  return dos::typed_name(typed);
 }
 
 bool refused_file_name(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/files/dos_file.h"
+#include "platform/files/dos_name.h"
 #include "platform/files/failure.h"
 
 namespace {
@@ -66,10 +67,10 @@ void restore_colours(PickerScreen& s) {
 
 PickerRequest take_command_line(std::string_view command_line) {
   while (!command_line.empty() && command_line.front() == ' ') command_line.remove_prefix(1);
-  std::string text(command_line);
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  // Upper-cased as a whole, switch and name alike.  Unlike a name typed in
+  // the editor, the name keeps the blanks after it: "SET1 " is named so in
+  // the message, and the DOS lookup still opens SET1 when no "SET1 " exists.
+  std::string text = dos::ascii_upper(command_line);
   PickerRequest request;
   if (text.starts_with("/A")) {
     // The switch and the one character after it go; "/A" alone has no

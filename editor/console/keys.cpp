@@ -2,6 +2,7 @@
 
 #include "editor/console/console.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/files/dos_name.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
@@ -54,10 +55,7 @@ KeyText read_key(Console& c) {
 void key_wait(Console& c) {
   KeyText key;
   while (key.empty()) key = read_key(c);
-  for (char& ch : key) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  c.last_key = std::move(key);
+  c.last_key = dos::ascii_upper(key);
 }
 
 char wait_for_answer(Console& c, std::string_view letters) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/dos_name.h"
+
 namespace dos {
 namespace {
 
@@ -19,8 +21,6 @@ namespace {
 // Names
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -62,8 +62,7 @@ std::string join(const std::string& dir, std::string_view part) {
 /// with the blank exists.  Empty when nothing matches.
 std::string find_entry(const std::string& dir, std::string_view part) {
   if (exists(join(dir, part))) return std::string(part);
-  std::string_view trimmed = part;
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+  std::string_view trimmed = without_trailing_blanks(part);
   if (trimmed.empty()) return {};
   if (trimmed.size() != part.size() && exists(join(dir, trimmed))) return std::string(trimmed);
 

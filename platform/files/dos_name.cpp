@@ -1,0 +1,20 @@
+#include "platform/files/dos_name.h"
+
+namespace dos {
+
+std::string ascii_upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ascii_upper(c);
+  return upper;
+}
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+std::string typed_name(std::string_view typed) {
+  return ascii_upper(without_trailing_blanks(typed));
+}
+
+}  // namespace dos
