@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "picker/picker.h"
+#include "platform/files/seed.h"
 
 namespace {
 
@@ -44,5 +45,5 @@ int main(int argc, char** argv) {
   if (screen.ansi) {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_die);
   }
-  return picker_run(command_line_of(argc, argv), clock_seed(seconds_since_midnight()), screen);
+  return picker_run(command_line_of(argc, argv), run_seed(), screen);
 }

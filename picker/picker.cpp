@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <memory>
 
 #include "platform/files/dos_file.h"
@@ -63,7 +62,7 @@ void restore_colours(PickerScreen& s) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Command line, clock and generator
+// Command line and generator
 
 PickerRequest take_command_line(std::string_view command_line) {
   while (!command_line.empty() && command_line.front() == ' ') command_line.remove_prefix(1);
@@ -87,20 +86,6 @@ PickerRequest take_command_line(std::string_view command_line) {
 double OriginGenerator::next() {
   // The top 53 bits: every double in [0, 1) that step can hold, evenly.
   return static_cast<double>(engine() >> 11) * 0x1.0p-53;
-}
-
-std::uint64_t clock_seed(double seconds_since_midnight) {
-  return static_cast<std::uint64_t>(std::llround(seconds_since_midnight * 100));
-}
-
-double seconds_since_midnight() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-  long hundredths = now.tv_nsec / 10000000L;
-  return static_cast<double>(seconds * 100 + hundredths) / 100;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,11 +46,6 @@ struct OriginGenerator {
   std::mt19937_64 engine;
 };
 
-/// The seed for a run: the time of day in hundredths of a second.
-std::uint64_t clock_seed(double seconds_since_midnight);
-/// The local time of day in seconds since midnight, to the hundredth.
-double seconds_since_midnight();
-
 /// The origin line number chosen for a draw u (0 <= u < 1) from an entry of
 /// `origin_count` lines.  The first and last lines come up half again as often
 /// as those between: the system has always chosen so.
@@ -69,7 +64,8 @@ std::string output_line(double area_number, std::string_view origin_line);
 /// unloaded position would corrupt the file the BBS reads.
 std::string output_lines(const EchoTable& table, OriginGenerator& generator);
 
-/// The whole run for a command line, seeded with `seed`.  Returns the exit
+/// The whole run for a command line, seeded with `seed` (run_seed() for a
+/// real run).  Returns the exit
 /// status: 0, or exit_status() of the failure that ended the run.
 int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen);
 

@@ -198,16 +198,8 @@ TEST(PickerChoice, GeneratorGivesTheTableChances) {
   EXPECT_LT(chi_square, 13.8) << hits[1] << " " << hits[2] << " " << hits[3];
 }
 
-TEST(PickerChoice, SeedIsTheTimeOfDayInHundredths) {
-  EXPECT_EQ(clock_seed(0), 0u);
-  EXPECT_EQ(clock_seed(45296.37), 4529637u);
-  EXPECT_EQ(clock_seed(86399.99), 8639999u);
-  double now = seconds_since_midnight();
-  EXPECT_GE(now, 0);
-  EXPECT_LT(now, 86400);
-  EXPECT_NEAR(now * 100, std::round(now * 100), 1e-6);  // whole hundredths
-  // Runs a hundredth apart draw different sequences.
-  OriginGenerator a(clock_seed(100.00)), b(clock_seed(100.01));
+TEST(PickerChoice, NeighbouringSeedsDrawDifferentSequences) {
+  OriginGenerator a(10000), b(10001);
   EXPECT_NE(a.next(), b.next());
 }
 
