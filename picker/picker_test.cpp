@@ -285,6 +285,36 @@ TEST(PickerRun, ChoosesAmongTheLinesWithOneDrawPerEntry) {
   EXPECT_EQ(seen, (std::set<std::string>{"L1", "L2", "L3"}));
 }
 
+// A seed names a run: the same seed and the same set give the same
+// echoorig.ctl byte for byte, and every one of the seed's 64 bits counts.
+TEST(PickerRun, TheSameSeedRepeatsTheRunByteForByte) {
+  ScopedTempDir dir;
+  std::string set = "25\r\n";
+  for (int slot = 1; slot <= 25; ++slot) {
+    set += std::to_string(slot) + "\r\n35\r\n";
+    for (int line = 1; line <= 35; ++line)
+      set += "S" + std::to_string(slot) + "L" + std::to_string(line) + "\r\n";
+  }
+  write_file("FULL.CTL", set);
+  auto echoorig_for = [](std::uint64_t seed) {
+    EXPECT_EQ(run("FULL.CTL", seed).status, 0);
+    return read_file("echoorig.ctl");
+  };
+  constexpr std::uint64_t seed = 0xfedcba9876543210;
+  const std::string first = echoorig_for(seed);
+  EXPECT_EQ(first.size(), 25u * 66);
+  EXPECT_EQ(echoorig_for(seed), first);
+  EXPECT_NE(echoorig_for(seed ^ (std::uint64_t{1} << 63)), first);
+  EXPECT_NE(echoorig_for(seed ^ 1), first);
+}
+
+// The generator kind is part of what a seed means: a 64-bit Mersenne Twister,
+// its first draw for the standard's default seed taken from the top 53 bits.
+TEST(PickerRun, TheGeneratorIsTheStandardMersenneTwister) {
+  OriginGenerator generator(5489);
+  EXPECT_EQ(generator.next(), static_cast<double>(14514284786278117030u >> 11) * 0x1.0p-53);
+}
+
 TEST(PickerRun, AppendMode) {
   struct Case {
     const char* name;

@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-/// The seed for a run: the time of day in hundredths of a second.
+/// A fresh seed for a run from the operating system's entropy (getrandom).
+/// Not the time of day: a cron job that starts at the same minute every day
+/// would draw from a few dozen seeds and repeat the same lines.
 std::uint64_t run_seed();
-
-/// The seed for a time of day given in seconds since midnight: its hundredths.
-std::uint64_t clock_seed(double seconds_since_midnight);
-/// The local time of day in seconds since midnight, to the hundredth.
-double seconds_since_midnight();

@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <set>
 
 namespace {
 
-TEST(Seed, IsTheTimeOfDayInHundredths) {
-  EXPECT_EQ(clock_seed(0), 0u);
-  EXPECT_EQ(clock_seed(45296.37), 4529637u);
-  EXPECT_EQ(clock_seed(86399.99), 8639999u);
-  double now = seconds_since_midnight();
-  EXPECT_GE(now, 0);
-  EXPECT_LT(now, 86400);
-  EXPECT_NEAR(now * 100, std::round(now * 100), 1e-6);  // whole hundredths
-  EXPECT_LT(run_seed(), 8640000u);
+// Seeds drawn one right after another, as back-to-back runs or runs started
+// by cron at the same minute draw them, are all different: the time of day
+// in hundredths gave one seed for many runs.
+TEST(Seed, DiffersFromRunToRun) {
+  std::set<std::uint64_t> seeds;
+  for (int i = 0; i < 200; ++i) seeds.insert(run_seed());
+  EXPECT_EQ(seeds.size(), 200u);
+  // Not confined to a day's hundredths (8,640,000 values): the high bits vary.
+  bool high_bits = false;
+  for (std::uint64_t s : seeds) high_bits = high_bits || s >= (std::uint64_t{1} << 32);
+  EXPECT_TRUE(high_bits);
 }
 
 }  // namespace
