@@ -1,5 +1,6 @@
 #include "picker/picker.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -91,12 +92,14 @@ double OriginGenerator::next() {
 // ---------------------------------------------------------------------------
 // Choosing a line and building the output line
 
-int choose_line(double u, int origin_count) {
+int draw_origin_line(double u, int origin_count) {
+  // Rounded, u * (count + 1) runs from 0 to count + 1, the two ends half as
+  // likely as the steps between; 0 counts as line 1 and count + 1 as the
+  // last line, which so come up half again as often.
   int r = static_cast<int>(std::floor(u * (origin_count + 1) + 0.5));
-  if (r == 0) r = 1;
-  if (r > origin_count) r = origin_count;
-  if (r == 0) r = 1;
-  return r;
+  // An entry without lines still takes its draw (nothing is written for
+  // it); it gets line 1 too, so that the line is always one of the table's.
+  return std::clamp(r, 1, std::max(origin_count, 1));
 }
 
 std::string area_number_text(double area_number) {
@@ -121,7 +124,7 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
   std::string lines;
   for (int slot = 1; slot <= table.echo_count; ++slot) {
     const EchoEntry& entry = table.slots[slot];
-    int r = choose_line(generator.next(), entry.origin_count);
+    int r = draw_origin_line(generator.next(), entry.origin_count);
     if (entry.origin_count == 0) continue;
     lines += output_line(entry.area_number, entry.origin_lines[r]);
     lines += "\r\n";

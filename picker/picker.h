@@ -46,10 +46,11 @@ struct OriginGenerator {
   std::mt19937_64 engine;
 };
 
-/// The origin line number chosen for a draw u (0 <= u < 1) from an entry of
-/// `origin_count` lines.  The first and last lines come up half again as often
-/// as those between: the system has always chosen so.
-int choose_line(double u, int origin_count);
+/// The origin line number drawn by u (0 <= u < 1) from an entry of
+/// `origin_count` lines (0 to 35): 1 to origin_count, and 1 for no lines.
+/// The first and last lines come up half again as often as those between:
+/// the system has always chosen so.
+int draw_origin_line(double u, int origin_count);
 
 /// The area number in its shortest decimal form, without an exponent:
 /// 7, -5, 2.5, 123456789.

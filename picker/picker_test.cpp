@@ -158,7 +158,8 @@ TEST(PickerChoice, ChosenLineAtTheBoundaries) {
       {last, 35, 35},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(choose_line(c.u, c.origin_count), c.line) << "u=" << c.u << " c=" << c.origin_count;
+    EXPECT_EQ(draw_origin_line(c.u, c.origin_count), c.line)
+        << "u=" << c.u << " c=" << c.origin_count;
   }
 }
 
@@ -169,7 +170,7 @@ TEST(PickerChoice, ChancesOverEvenlySpreadDraws) {
   for (int c : {1, 2, 3, 5, 35}) {
     SCOPED_TRACE(c);
     std::vector<int> hits(c + 1);
-    for (int i = 0; i < draws; ++i) ++hits[choose_line((i + 0.5) / draws, c)];
+    for (int i = 0; i < draws; ++i) ++hits[draw_origin_line((i + 0.5) / draws, c)];
     for (int line = 1; line <= c; ++line) {
       double share = c == 1 ? 1.0 : (line == 1 || line == c) ? 1.5 / (c + 1) : 1.0 / (c + 1);
       EXPECT_NEAR(static_cast<double>(hits[line]) / draws, share, 2.0 / draws) << line;
@@ -187,7 +188,7 @@ TEST(PickerChoice, GeneratorGivesTheTableChances) {
     double u = generator.next();
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
-    ++hits[choose_line(u, 3)];
+    ++hits[draw_origin_line(u, 3)];
   }
   const double share[4] = {0, 3.0 / 8, 1.0 / 4, 3.0 / 8};
   double chi_square = 0;
@@ -276,7 +277,7 @@ TEST(PickerRun, ChoosesAmongTheLinesWithOneDrawPerEntry) {
     ASSERT_EQ(run("SETS.CTL", seed).status, 0);
     OriginGenerator generator(seed);
     generator.next();
-    int r = choose_line(generator.next(), 3);
+    int r = draw_origin_line(generator.next(), 3);
     std::string expected =
         "  2 " + line60("L" + std::to_string(r)) + "\r\n" + "  3 " + line60("Only") + "\r\n";
     EXPECT_EQ(read_file("echoorig.ctl"), expected) << seed;
