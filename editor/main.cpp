@@ -7,6 +7,7 @@
 
 #include "editor/editor.h"
 #include "platform/terminal/terminal.h"
+#include "shared/version.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("veltran 1.21\n");
+    std::printf("veltran %s\n", KEST_VERSION);
     return 0;
   }
   // Like the DOS program, the editor reads nothing else from its command line.

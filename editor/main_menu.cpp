@@ -1,6 +1,7 @@
 // The main menu, the editor's hub.
 
 #include "editor/editor.h"
+#include "shared/version.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ bool first_run(const Editor& e) { return e.bbs_name == "New"; }
 void draw_main_menu(Editor& e) {
   Screen& s = e.console.screen;
   full_window(s, colour::yellow, colour::black);
-  centred_line(s, "VELTRAN 1.21 (QBBS)", 2);
+  centred_line(s, "VELTRAN " KEST_VERSION " (QBBS)", 2);
   centred_line(s, "A changing origin line for every echo of your BBS", 4);
   set_colour(s, colour::light_cyan, colour::black);
   centred_line(s, "Options", 6);

@@ -12,10 +12,10 @@
 namespace {
 constexpr std::string_view makers_notice = "Random origin lines for QBBS echo areas, by KEST";
 constexpr std::string_view banner_text =
-    "TOLVA 1.21. Random origin lines for QBBS echo areas, by KEST";
-static_assert(makers_notice.size() == 48);
-static_assert(banner_text.size() == 60);
-static_assert(banner_text.substr(12) == makers_notice);
+    "TOLVA " KEST_VERSION ". Random origin lines for QBBS echo areas, by KEST";
+static_assert(banner_text.ends_with(makers_notice));
+static_assert(banner_text.size() == 60,
+              "the banner fills 60 columns: a version of another length needs the notice fitted");
 }  // namespace
 
 const std::string_view picker_banner = banner_text;

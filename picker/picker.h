@@ -11,9 +11,10 @@
 #include <string_view>
 
 #include "shared/origin_set.h"
+#include "shared/version.h"
 
-inline constexpr std::string_view picker_version = "1.21";
-/// "TOLVA 1.21. " and the maker's notice: exactly 60 characters.
+inline constexpr std::string_view picker_version = KEST_VERSION;
+/// "TOLVA", the version, ". " and the maker's notice: exactly 60 characters.
 extern const std::string_view picker_banner;
 inline constexpr std::string_view wait_message =
     "TOLVA is doing it's thing. Hold on for a few seconds.........";

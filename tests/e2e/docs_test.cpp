@@ -15,7 +15,7 @@
 namespace {
 
 std::string man_page(const std::string& name) {
-  return read_file(std::string(KEST_SOURCE_DIR) + "/man/" + name + ".1");
+  return read_file(std::string(KEST_BINARY_DIR) + "/man/" + name + ".1");
 }
 
 /// The output and exit status of a program run with `arguments`.
