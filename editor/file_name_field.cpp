@@ -25,5 +25,5 @@ std::string file_name_field(Editor& e) {
 }
 
 bool refused_file_name(std::string_view name) {
-  return name.empty() || name == dos_file_name(settings_file_name);
+  return name.empty() || name == dos::typed_name(settings_file_name);
 }
