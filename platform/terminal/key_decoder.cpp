@@ -239,22 +239,23 @@ void key_decoder_feed(KeyDecoder& d, std::string_view bytes, std::deque<std::str
     }
     Step step = parse_one(all.substr(i), false);
     if (step.used == 0) break;
-    if (!step.key.empty()) keys.push_back(step.key);
+    // The bytes are read the same whether or not a flush came between them;
+    // a key given early is only not given again.
+    if (!step.key.empty() && !d.given_early) keys.push_back(step.key);
+    d.given_early = false;
     d.skipping = step.overlong;
     i += step.used;
   }
   d.pending.erase(0, i);
 }
 
-bool key_decoder_waiting(const KeyDecoder& d) { return !d.pending.empty(); }
+bool key_decoder_waiting(const KeyDecoder& d) { return !d.pending.empty() && !d.given_early; }
 
 void key_decoder_flush(KeyDecoder& d, std::deque<std::string>& keys) {
-  std::string_view all = d.pending;
-  std::size_t i = 0;
-  while (i < all.size()) {
-    Step step = parse_one(all.substr(i), true);
-    if (!step.key.empty()) keys.push_back(step.key);
-    i += step.used;
-  }
-  d.pending.clear();
+  if (!key_decoder_waiting(d)) return;
+  // `pending` holds the start of one key: feeding stops at the first key
+  // that has not ended, so a flushing read takes all of it in one step.
+  Step step = parse_one(d.pending, true);
+  if (!step.key.empty()) keys.push_back(step.key);
+  d.given_early = true;
 }

@@ -28,6 +28,9 @@ std::string extended_key(int scan_code);
 struct KeyDecoder {
   std::string pending;    ///< bytes of a key that has not ended yet
   bool skipping = false;  ///< inside an overlong unknown sequence, dropping it
+  /// The key begun in `pending` was given when the wait for its rest ran
+  /// out; if the rest comes after all, the key it completes is swallowed.
+  bool given_early = false;
 };
 
 /// Decodes `bytes`, appending every completed key text to `keys` in order.
@@ -35,11 +38,15 @@ struct KeyDecoder {
 /// character) wait in the decoder for the next call.
 void key_decoder_feed(KeyDecoder& d, std::string_view bytes, std::deque<std::string>& keys);
 
-/// True when bytes wait that could still grow into a longer key; the caller
-/// should wait a short time for more and then call key_decoder_flush.
+/// True when the caller should wait a short time for more bytes and then,
+/// if none came, call key_decoder_flush.  After a flush it is false: the
+/// rest of a key may come at any time, and nothing more depends on when.
 bool key_decoder_waiting(const KeyDecoder& d);
 
-/// Nothing more came: what waits is taken as it stands.  A lone Esc is the
-/// Esc key, Esc with one more byte is Alt with that key, anything longer is
-/// an unfinished sequence and is dropped, as is a cut UTF-8 character.
+/// The wait for the rest of a key ran out: what waits is given as it stands.
+/// A lone Esc is the Esc key, Esc [ and Esc O are Alt with that key; an
+/// unfinished longer sequence or a cut UTF-8 character gives nothing.  A slow
+/// link may still bring the rest later: the key the bytes then complete is
+/// swallowed, so a key parted in time never arrives as other keys (the rest
+/// of an arrow key as [ and D).
 void key_decoder_flush(KeyDecoder& d, std::deque<std::string>& keys);

@@ -12,14 +12,21 @@ using Keys = std::vector<std::string>;
 
 std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
-/// Feeds `bytes` in one piece, then lets the wait for more run out.
-Keys decode(const std::string& bytes) {
+/// Feeds the pieces one by one, letting the wait for more run out after
+/// each, as when a slow link parts the bytes in time.
+Keys decode_parted(const std::vector<std::string>& pieces) {
   KeyDecoder d;
   std::deque<std::string> keys;
-  key_decoder_feed(d, bytes, keys);
-  key_decoder_flush(d, keys);
+  for (const std::string& piece : pieces) {
+    key_decoder_feed(d, piece, keys);
+    key_decoder_flush(d, keys);
+    EXPECT_FALSE(key_decoder_waiting(d)) << "a flush leaves nothing to time";
+  }
   return Keys(keys.begin(), keys.end());
 }
+
+/// Feeds `bytes` in one piece, then lets the wait for more run out.
+Keys decode(const std::string& bytes) { return decode_parted({bytes}); }
 
 std::string show(const Keys& keys) {
   std::string out;
@@ -202,6 +209,44 @@ TEST(KeyDecoder, TypedUtf8BecomesThePcByte) {
   });
 }
 
+// A slow link (a serial line, a congested connection) can part a key's bytes
+// by more than the wait after an Esc.  The wait then gives what has come as
+// it stands, and the rest, whenever it comes, is swallowed with the key it
+// completes: no parted key ever arrives as other keys.
+TEST(KeyDecoder, KeysPartedInTimeNeverArriveAsOtherKeys) {
+  struct Parted {
+    const char* what;
+    std::vector<std::string> pieces;  ///< the wait runs out after each
+    Keys keys;
+  };
+  const std::vector<Parted> cases = {
+      {"Left after its Esc (not D at the save dialog)", {"\x1b", "[D"}, {"\x1b"}},
+      {"Up after its Esc (not A at the echo menu)", {"\x1b", "[A"}, {"\x1b"}},
+      {"F2 after its Esc (not Q)", {"\x1b", "OQ"}, {"\x1b"}},
+      {"F2 after Esc O", {"\x1bO", "Q"}, {ext(24)}},
+      {"Left after Esc [", {"\x1b[", "D"}, {ext(26)}},
+      {"Alt-D after its Esc (not D)", {"\x1b", "d"}, {"\x1b"}},
+      {"Ctrl-F1 inside its parameters", {"\x1b[1;", "5P"}, {}},
+      {"Del before its tilde", {"\x1b[3", "~"}, {}},
+      {"linux F1 before its letter", {"\x1b[[", "A"}, {}},
+      {"parted at every byte", {"\x1b", "[", "1", ";", "5", "D"}, {"\x1b"}},
+      {"typed glyph inside its UTF-8", {"\xe2\x96", "\x91"}, {}},
+      {"keys after the rest are typed", {"\x1b", "[Dq", "r"}, {"\x1b", "q", "r"}},
+      {"an Esc after a lone Esc begins a key of its own", {"\x1b", "\x1b[A"}, {"\x1b", ext(72)}},
+      {"a control byte after a lone Esc is typed", {"\x1b", "\x01"}, {"\x1b", "\x01"}},
+      {"a broken rest does not take the key after it", {"\x1b[1", "\x01"}, {"\x01"}},
+      {"an overlong rest is dropped to its end",
+       {"\x1b", "[" + std::string(80, '1'), "~x"},
+       {"\x1b", "x"}},
+      {"keys that end before the wait are not parted",
+       {"\x1b[A", "\x1bOQ",
+        "\x1b"
+        "d"},
+       {ext(72), ext(60), ext(32)}},
+  };
+  for (const Parted& c : cases) EXPECT_EQ(show(decode_parted(c.pieces)), show(c.keys)) << c.what;
+}
+
 TEST(KeyDecoder, SequencesSplitAcrossReads) {
   KeyDecoder d;
   std::deque<std::string> keys;
@@ -232,6 +277,8 @@ TEST(KeyDecoder, EscWaitsUntilFlushed) {
   EXPECT_FALSE(key_decoder_waiting(d));
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[2], "\x1b");
+  key_decoder_flush(d, keys);  // a second wait gives nothing more
+  EXPECT_EQ(keys.size(), 3u);
 }
 
 TEST(KeyDecoder, OverlongUnknownSequenceIsDroppedToItsEnd) {
