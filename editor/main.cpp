@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "editor/editor.h"
+#include "platform/terminal/plain_text.h"
 #include "platform/terminal/terminal.h"
 #include "shared/version.h"
 
@@ -27,7 +28,8 @@ void print_usage() {
       "and so on.\n"
       "\n"
       "Exit status: 0 after Quit; 64 to 74 (sysexits.h) when a failure ended it;\n"
-      "69 when standard input or output is not a terminal.\n"
+      "69 when standard input or output is not a terminal, or the terminal that\n"
+      "TERM names cannot show the screens.\n"
       "\n"
       "  -h, --help   show this help\n"
       "  --version    show the version\n");
@@ -47,9 +49,10 @@ int main(int argc, char** argv) {
   }
   // Like the DOS program, the editor reads nothing else from its command line.
 
-  Terminal* terminal = terminal_open();
+  std::string problem;
+  Terminal* terminal = terminal_open(problem);
   if (terminal == nullptr) {
-    std::fprintf(stderr, "veltran: standard input and output must be a terminal\n");
+    std::fprintf(stderr, "veltran: %s\n", problem.c_str());
     return no_terminal_status;
   }
   static Editor e;  // one for the run; large, so not on the stack
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veltran: %s\n", failure.what());
     return internal_error_status;
   }
-  terminal_close(terminal);
+  // A terminal too small for the last screen showed the size message
+  // instead: the farewell or the error exit's message follows as plain text.
+  if (!terminal_close(terminal)) std::fputs(plain_text(e.console.screen.cells).c_str(), stdout);
   return status;
 }

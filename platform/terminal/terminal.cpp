@@ -7,7 +7,6 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
@@ -22,10 +21,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "platform/files/cp437.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/plain_text.h"
+
+namespace {
+
+/// A window size as the terminal reports it; 0 where it says nothing.
+struct WindowSize {
+  int rows = 0;
+  int cols = 0;  // not "columns": <term.h> makes that a macro
+};
+
+}  // namespace
 
 struct Terminal {
   SCREEN* screen = nullptr;
@@ -37,8 +47,9 @@ struct Terminal {
   bool bright_colours = false;          ///< 16 colours: bright foregrounds are colours 8-15
   std::array<short, 16 * 8> pair_of{};  ///< curses pair per (foreground, background); 0 unset
   short next_pair = 1;
-  int esc_delay_ms = 25;  ///< wait for the rest of a sequence after an Esc
-  sigset_t wait_mask{};   ///< the mask while waiting for keys: job control let in
+  WindowSize window;        ///< as reported, before bounding: the size message tells it
+  int esc_delay_ms = 1000;  ///< wait for the rest of a sequence after an Esc
+  sigset_t wait_mask{};     ///< the mask while waiting for keys: job control let in
 };
 
 // ---------------------------------------------------------------------------
@@ -91,7 +102,7 @@ void restore_modes() {
 }
 
 void on_ending_signal(int sig) {
-  // Ctrl-C and Ctrl-\ end the editor like Ctrl-Break: nothing is saved.  The
+  // Ctrl-C ends the editor like Ctrl-Break: nothing is saved.  The
   // handler was installed with SA_RESETHAND, so the signal raised again
   // takes its default action once this handler returns.
   int saved_errno = errno;
@@ -154,8 +165,9 @@ bool capability(const char* name, std::string& out) {
 }
 
 /// The modes of the editor: keys one by one, unechoed and untranslated (so
-/// Ctrl-S, Ctrl-Q, Ctrl-V and CR reach the decoder), while Ctrl-C, Ctrl-\ and
-/// Ctrl-Z keep signalling.
+/// Ctrl-S, Ctrl-Q, Ctrl-V and CR reach the decoder), while Ctrl-C and Ctrl-Z
+/// keep signalling.  Ctrl-\ is typed text, as every other Ctrl key on a PC:
+/// only Ctrl-C is the break key.
 void set_key_modes() {
   cbreak();
   noecho();
@@ -169,6 +181,7 @@ void set_key_modes() {
     m.c_lflag |= ISIG;
     m.c_cc[VMIN] = 1;
     m.c_cc[VTIME] = 0;
+    m.c_cc[VQUIT] = _POSIX_VDISABLE;
     tcsetattr(tty_fd, TCSADRAIN, &m);
   }
   def_prog_mode();
@@ -188,13 +201,123 @@ void stay_on_normal_screen() {
   clearok(curscr, TRUE);
 }
 
-int esc_delay_from_environment() {
-  const char* s = std::getenv("ESCDELAY");
-  if (s == nullptr || *s == '\0') return 25;
+/// A whole number from the environment, at most `largest`; -1 when the
+/// variable is unset or not a number.
+long number_from_environment(const char* name, long largest) {
+  const char* s = std::getenv(name);
+  if (s == nullptr || *s == '\0') return -1;
   char* end = nullptr;
-  long ms = std::strtol(s, &end, 10);
-  if (*end != '\0' || ms < 0) return 25;
-  return static_cast<int>(std::min(ms, 10000L));
+  errno = 0;
+  long n = std::strtol(s, &end, 10);
+  if (*end != '\0' || n < 0) return -1;
+  return errno == ERANGE ? largest : std::min(n, largest);
+}
+
+// The wait after an Esc only decides when a lone Esc is given, and no screen
+// acts on it; the longer it is, the slower a link can be and still deliver
+// parted keys whole (the rest of a key that comes later is swallowed).  A
+// second is what curses waits when ESCDELAY is unset.
+int esc_delay_from_environment() {
+  long ms = number_from_environment("ESCDELAY", 10000);
+  return ms < 0 ? 1000 : static_cast<int>(ms);
+}
+
+// ---------------------------------------------------------------------------
+// The window size
+
+/// The editor never draws more than 80 x 25, and curses cannot draw a window
+/// of 32,768 rows or columns (and would take gigabytes for one of 5000 x
+/// 5000), while any client may claim up to 65,535: a reported size is taken
+/// only up to this.
+constexpr int largest_side = 1000;
+
+/// The size the terminal reports: the kernel's window size, else LINES and
+/// COLUMNS from the environment.
+WindowSize reported_size() {
+  WindowSize size;
+  winsize ws{};
+  if (ioctl(tty_fd, TIOCGWINSZ, &ws) == 0) {
+    size.rows = ws.ws_row;
+    size.cols = ws.ws_col;
+  }
+  if (size.rows <= 0)
+    size.rows = static_cast<int>(std::max(0L, number_from_environment("LINES", 65535)));
+  if (size.cols <= 0)
+    size.cols = static_cast<int>(std::max(0L, number_from_environment("COLUMNS", 65535)));
+  return size;
+}
+
+int bounded(int side) { return std::min(side, largest_side); }
+
+/// Curses takes its size at newterm from LINES and COLUMNS before the
+/// kernel's: so they hold the bounded size while it starts, and get their
+/// old values back afterwards.
+struct SizeForStart {
+  std::optional<std::string> old_lines, old_columns;
+};
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* s = std::getenv(name);
+  if (s == nullptr) return std::nullopt;
+  return std::string(s);
+}
+
+void put_environment(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+SizeForStart bound_size_for_start(const WindowSize& size) {
+  SizeForStart saved{environment_value("LINES"), environment_value("COLUMNS")};
+  auto side = [](int n) -> std::optional<std::string> {
+    if (n <= 0) return std::nullopt;  // curses takes the terminal type's own
+    return std::to_string(bounded(n));
+  };
+  put_environment("LINES", side(size.rows));
+  put_environment("COLUMNS", side(size.cols));
+  use_env(TRUE);
+  use_tioctl(FALSE);
+  return saved;
+}
+
+void restore_size_environment(const SizeForStart& saved) {
+  put_environment("LINES", saved.old_lines);
+  put_environment("COLUMNS", saved.old_columns);
+}
+
+// ---------------------------------------------------------------------------
+// The terminal type
+
+/// A name from outside, fit to be shown: bytes outside printable ASCII as "?".
+std::string printable(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return s;
+}
+
+/// What keeps the terminal that TERM names from showing the screens, or
+/// empty.  Asked before curses starts, so that nothing is written to a
+/// terminal that cannot take it and no key is read blind.
+std::string terminal_type_problem() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr)
+    return "TERM is not set: it must name the type of this terminal, such as xterm";
+  if (*type == '\0') return "TERM is empty: it must name the type of this terminal, such as xterm";
+  const std::string name = printable(type);
+  int status = 0;
+  if (setupterm(type, tty_fd, &status) != OK) {
+    if (status < 0) return "no terminal types are known here (the terminfo database is missing)";
+    return "unknown terminal type \"" + name + "\"";
+  }
+  std::string cup;
+  bool addressable = capability("cup", cup);
+  del_curterm(cur_term);
+  if (!addressable) return "the terminal \"" + name + "\" cannot place the cursor";
+  return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -231,8 +354,7 @@ void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
     if (fg >= 8) attr |= A_BOLD;
     if ((cell.bg & 7) != 0) attr |= A_REVERSE;
   }
-  wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
-  if (!t.utf8 && (glyph[0] < 0x20 || glyph[0] > 0x7E)) glyph[0] = L'?';
+  wchar_t glyph[2] = {static_cast<wchar_t>(shown_glyph(cell.ch, t.utf8)), L'\0'};
   cchar_t cc;
   setcchar(&cc, glyph, attr, pair, nullptr);
   mvadd_wch(r, c, &cc);
@@ -244,12 +366,25 @@ int shown_rows() { return std::min(LINES, screen_rows); }
 
 bool blank(const Cell& cell) { return (cell.ch == ' ' || cell.ch == 0) && (cell.bg & 7) == 0; }
 
+/// What a terminal too small for the screen shows instead.
+std::string size_message(const Terminal& t) {
+  char text[120];
+  int wide = t.window.cols > 0 ? t.window.cols : COLS;
+  int high = t.window.rows > 0 ? t.window.rows : LINES;
+  std::snprintf(text, sizeof text, "The editor needs 80 x 24; this terminal is %d x %d.", wide,
+                high);
+  return text;
+}
+
 /// Prepares what the handlers and terminal_close write on the way out: the
 /// shell's prompt comes on the first line below both the last screen's text
 /// and the cursor, as after a PC program.
 void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column) {
   int target = 1;  // 0-based terminal row for the prompt
-  if (!t.too_small) {
+  if (t.too_small) {
+    int width = std::max(COLS, 1);
+    target = (static_cast<int>(size_message(t).size()) + width - 1) / width;  // below its wrap
+  } else {
     int last_used = -1;
     for (int r = 0; r < shown_rows(); ++r)
       for (const Cell& cell : grid[r])
@@ -273,23 +408,22 @@ void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column
   leave_index = next;
 }
 
-void show_size_message() {
-  char text[120];
-  std::snprintf(text, sizeof text, "The editor needs 80 x 24; this terminal is %d x %d.", COLS,
-                LINES);
+void show_size_message(const Terminal& t) {
   erase();
   attrset(A_NORMAL);
   // Curses wraps the text at the terminal's width, so even a very narrow
   // terminal shows both sizes.
-  mvaddstr(0, 0, text);
+  mvaddstr(0, 0, size_message(t).c_str());
   refresh();
 }
 
 void take_new_size(Terminal& t) {
   resized = 0;
-  winsize ws{};
-  if (ioctl(tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
+  WindowSize size = reported_size();
+  if (size.rows > 0 && size.cols > 0) {
+    t.window = size;
+    resizeterm(bounded(size.rows), bounded(size.cols));
+  }
   t.shown_valid = false;
   clearok(curscr, TRUE);
 }
@@ -343,8 +477,14 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
     t.too_small = true;
     t.shown_valid = false;
     prepare_leave_text(t, grid, row, column);
-    show_size_message();
+    show_size_message(t);
     return;
+  }
+  if (t.too_small) {
+    // Keys still waiting were typed while only the size message showed:
+    // typed blind, none of them may act.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    t.decoder = KeyDecoder{};
   }
   if (t.too_small || !t.shown_valid) {
     t.too_small = false;
@@ -376,19 +516,31 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
 // ---------------------------------------------------------------------------
 // The interface
 
-Terminal* terminal_open() {
-  if (open_terminal != nullptr || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+Terminal* terminal_open(std::string& problem) {
+  problem.clear();
+  if (open_terminal != nullptr) {
+    problem = "the terminal is in use already";
+    return nullptr;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(tty_fd, &original_modes) != 0) {
+    problem = "standard input and output must be a terminal";
+    return nullptr;
+  }
   std::setlocale(LC_ALL, "");
-  if (tcgetattr(tty_fd, &original_modes) != 0) return nullptr;
-  const char* type = std::getenv("TERM");
+  problem = terminal_type_problem();
+  if (!problem.empty()) return nullptr;
+  const WindowSize size = reported_size();
+  const SizeForStart saved = bound_size_for_start(size);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
+  restore_size_environment(saved);
   if (screen == nullptr) {
-    std::fprintf(stderr, "the terminal type \"%s\" is not known to curses\n", type ? type : "");
+    problem = "the terminal \"" + printable(std::getenv("TERM")) + "\" cannot be used";
     return nullptr;
   }
   auto* t = new Terminal;
   t->screen = screen;
-  t->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  t->window = size;
+  t->utf8 = utf8_locale();
   t->esc_delay_ms = esc_delay_from_environment();
   modes_changed = 1;
   // Keys are read from the descriptor directly; curses must not hold back
@@ -420,7 +572,9 @@ void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
                         std::deque<std::string>& pending) {
   present(t, grid, row, column);
   const std::size_t before = pending.size();
+  std::deque<std::string> dropped;  // typed while too small: the screen was not seen
   while (pending.size() == before) {
+    dropped.clear();
     if (resized || suspend_asked || continued) present(t, grid, row, column);
     fd_set readable;
     FD_ZERO(&readable);
@@ -433,20 +587,22 @@ void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
       if (errno == EINTR) continue;
       terminal_gone();
     }
+    std::deque<std::string>& keys = t.too_small ? dropped : pending;
     if (r == 0) {  // nothing more after an Esc or part of a sequence
-      key_decoder_flush(t.decoder, pending);
+      key_decoder_flush(t.decoder, keys);
       continue;
     }
     char bytes[4096];
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) terminal_gone();
-    key_decoder_feed(t.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), pending);
+    key_decoder_feed(t.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
   }
 }
 
-void terminal_close(Terminal* t) {
-  if (t == nullptr || t != open_terminal) return;
+bool terminal_close(Terminal* t) {
+  if (t == nullptr || t != open_terminal) return false;
+  const bool last_screen_shown = t->shown_valid && !t->too_small;
   endwin();
   modes_changed = 1;  // endwin gave the modes back; this places the cursor
   restore_modes();
@@ -454,4 +610,5 @@ void terminal_close(Terminal* t) {
   delscreen(t->screen);
   open_terminal = nullptr;
   delete t;
+  return last_screen_shown;
 }

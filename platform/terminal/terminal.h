@@ -11,16 +11,22 @@
 struct Terminal;
 
 /// Starts the terminal (curses, colours, raw keys, signal handling).  Returns
-/// null when standard input or output is not a terminal.
-Terminal* terminal_open();
+/// null, with `problem` saying why, when standard input or output is not a
+/// terminal or the terminal cannot show the screens (TERM unset, unknown, or
+/// a type that cannot place the cursor); then nothing has been written to
+/// it and no key read.
+Terminal* terminal_open(std::string& problem);
 /// Shows the grid, sending only the cells that changed, with the cursor at
 /// (row, column), 1-based.
 void terminal_show(Terminal& t, const Grid& grid, int row, int column);
 /// Shows the grid, then blocks until at least one key has arrived and appends
 /// every key text received to `pending`, in order.  Redraws on a resize, and
-/// shows a size message while the terminal is smaller than 80 x 24.
+/// shows a size message while the terminal is smaller than 80 x 24; keys
+/// typed meanwhile are dropped, as they were typed without the screen.
 void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
                         std::deque<std::string>& pending);
 /// Restores the terminal's modes, leaving the last screen visible, and frees
-/// `t`.  Safe to call once on every way out.
-void terminal_close(Terminal* t);
+/// `t`.  Safe to call once on every way out.  Returns false when the last
+/// screen could not be shown (the size message stood in its place), so that
+/// the caller can write its text as plain lines (plain_text.h).
+bool terminal_close(Terminal* t);

@@ -168,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOut{"Sigterm", [](TerminalRun& run) { run.signal(SIGTERM); }, -SIGTERM},
                     WayOut{"Sighup", [](TerminalRun& run) { run.signal(SIGHUP); }, -SIGHUP},
                     WayOut{"CtrlC", [](TerminalRun& run) { run.press("Ctrl+C"); }, -SIGINT},
-                    WayOut{"CtrlBackslash", [](TerminalRun& run) { run.press("Ctrl+\\"); },
-                           -SIGQUIT}),
+                    WayOut{"Sigquit", [](TerminalRun& run) { run.signal(SIGQUIT); }, -SIGQUIT}),
     [](const testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 TEST(LastScreen, StaysVisibleAfterASignal) {

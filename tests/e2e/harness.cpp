@@ -127,8 +127,10 @@ TerminalRun::TerminalRun(TerminalRunOptions options)
       keys_from_emulator_(options.keys_from_emulator) {
   initial_modes_ = fresh_modes();
   winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows_);
-  ws.ws_col = static_cast<unsigned short>(columns_);
+  ws.ws_row =
+      static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows : rows_);
+  ws.ws_col = static_cast<unsigned short>(options.reported_columns > 0 ? options.reported_columns
+                                                                       : columns_);
   child_ = forkpty(&master_, nullptr, &initial_modes_, &ws);
   if (child_ < 0) {
     ADD_FAILURE() << "forkpty: " << std::strerror(errno);
@@ -277,6 +279,10 @@ void TerminalRun::resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vt_, rows, columns);
+  report_size(rows, columns);
+}
+
+void TerminalRun::report_size(int rows, int columns) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(columns);

@@ -25,6 +25,11 @@ struct TerminalRunOptions {
   std::string directory;               ///< working directory; empty: the caller's
   int rows = 24;
   int columns = 80;
+  /// The window size the kernel reports to the program, when it is to differ
+  /// from the emulated screen (a size far too large to emulate); 0 reports
+  /// `rows` and `columns`.
+  int reported_rows = 0;
+  int reported_columns = 0;
   /// TERM for the program; nullopt runs it with TERM unset.
   std::optional<std::string> term = std::string("xterm-256color");
   std::string locale = "C.UTF-8";  ///< LC_ALL for the program
@@ -88,6 +93,9 @@ class TerminalRun {
   void type(std::string_view text) { send(text); }
   /// Resizes the terminal; the kernel tells the program with SIGWINCH.
   void resize(int rows, int columns);
+  /// Sets only the window size the kernel reports (and signals with
+  /// SIGWINCH); the emulated screen keeps its size.
+  void report_size(int rows, int columns);
   /// Sends a signal to the program.
   void signal(int signal_number);
 

@@ -130,3 +130,39 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,
                          });
 
 }  // namespace
+
+namespace {
+
+// Ctrl-\ is typed text like the other Ctrl keys (byte 28, shown as its PC
+// glyph), not the terminal's quit key: it neither ends the editor nor loses
+// the set, and it is saved in the origin line as typed.
+TEST(CtrlKeys, CtrlBackslashIsTypedIntoAField) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(veltran_in(bbs.path));
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "N", "sets.ctl"));
+  run.press("A");
+  ASSERT_TRUE(run.wait_for_text("Echo Area Number : ", 3));
+  run.type("12");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Is it ok to use the BBS name on this? Press (Y)es or (N)o.", 8));
+  run.press("N");
+  ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), 6));
+  run.type("a");
+  run.press("Ctrl+\\");
+  run.send("\x01");  // Ctrl-A, for comparison
+  run.type("b");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Is this ok? Press (Y)es or (N)o or (A)bort.", 8));
+  expect_row(run, 5, "a\u221f\u263ab");
+  run.press("Y");
+  ASSERT_TRUE(run.wait_for_text("Any more to add to this echo? Press (Y) or (N)o.", 8));
+  run.press("N");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "Y"));
+  EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), set_file_bytes({{12,
+                                                                {"a\x1c\x01"
+                                                                 "b"}}}));
+}
+
+}  // namespace

@@ -22,8 +22,12 @@ TEST(Resize, SmallTerminalShowsTheSizeAndTheWholeScreenComesBack) {
   EXPECT_NE(run.screen_text().find("80 x 24"), std::string::npos) << run.screen_text();
   EXPECT_EQ(run.screen_text().find("VELTRAN 1.21"), std::string::npos) << run.screen_text();
 
-  run.press("N");  // keys still count while the terminal is too small
+  run.press("Q");  // typed without the screen seen: dropped
   run.resize(24, 80);
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+  EXPECT_EQ(run.screen_text().find("60 x 20"), std::string::npos) << run.screen_text();
+  run.press("N");
   ASSERT_TRUE(run.wait_for_text("New file", 1));
   expect_row(run, 3, "File name - ");
   expect_row(run, 4, std::string(12, ' ') + std::string(12, '-'));

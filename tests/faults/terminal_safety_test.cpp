@@ -166,7 +166,7 @@ TEST_F(TerminalSafety, TerminalIsRestoredAfterASignal) {
     const char* typed;  // typed into the terminal instead
   };
   for (const Case& c : {Case{"SIGTERM", SIGTERM, ""}, Case{"SIGHUP", SIGHUP, ""},
-                        Case{"Ctrl-C", 0, "\x03"}, Case{"Ctrl-\\", 0, "\x1c"}}) {
+                        Case{"SIGQUIT", SIGQUIT, ""}, Case{"Ctrl-C", 0, "\x03"}}) {
     SCOPED_TRACE(c.name);
     TerminalRun v(veltran("xterm-256color", "C.UTF-8"));
     open_chooser(v);

@@ -19,8 +19,12 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 73;
   }
-  Terminal* t = terminal_open();
-  if (t == nullptr) return 69;
+  std::string problem;
+  Terminal* t = terminal_open(problem);
+  if (t == nullptr) {
+    std::fprintf(stderr, "pty_grid_program: %s\n", problem.c_str());
+    return 69;
+  }
   Grid grid = test_grid::make();
   std::deque<std::string> keys;
   for (;;) {

@@ -206,7 +206,7 @@ TEST(PseudoTerminal, EndingLeavesTheLastScreenAndRestoresTheModes) {
     int signal;        // the signal that ends it, or 0 for a normal end
   };
   for (const Case& c :
-       {Case{"q", "q", 0}, Case{"Ctrl-C", "\x03", SIGINT}, Case{"Ctrl-\\", "\x1c", SIGQUIT},
+       {Case{"q", "q", 0}, Case{"Ctrl-C", "\x03", SIGINT}, Case{"SIGQUIT", "", SIGQUIT},
         Case{"SIGTERM", "", SIGTERM}, Case{"SIGHUP", "", SIGHUP}, Case{"crash", "", SIGSEGV}}) {
     SCOPED_TRACE(c.what);
     GridRun g("xterm-256color", "C.UTF-8");
@@ -231,6 +231,7 @@ TEST(PseudoTerminal, EndingLeavesTheLastScreenAndRestoresTheModes) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cc[VQUIT], before.c_cc[VQUIT]);
     // The last screen stays (no alternate screen, no clearing); the prompt
     // would come on the line below its last text.
     EXPECT_EQ(g.run.text_at(test_grid::title_row, 3, int(test_grid::title.size())),
@@ -247,11 +248,76 @@ TEST(PseudoTerminal, SmallTerminalSaysSoUntilItGrows) {
   const std::string message = "The editor needs 80 x 24; this terminal is 60 x 20.";
   ASSERT_TRUE(g.run.wait_until([&] { return g.run.text_at(1, 1, int(message.size())) == message; }))
       << g.run.output();
+  // Typed while only the size message shows: the screen was never seen.
+  g.run.send("b\x1b[A");
   g.run.resize(24, 80);  // the kernel sends SIGWINCH
   ASSERT_TRUE(g.run.wait_until([&] { return g.grid_drawn(); }));
   check_grid(g.run, true, true);
-  // Keys typed while the terminal was small or after it grew still arrive.
+  // Keys typed once it has grown arrive, and they alone: the keys come in
+  // order, so anything typed before would be logged first.
   g.run.send("a");
   ASSERT_TRUE(g.run.wait_until([&] { return !g.keys.lines().empty(); }));
-  EXPECT_EQ(g.keys.lines().front(), "61");
+  EXPECT_EQ(g.keys.lines(), std::vector<std::string>{"61"});
+}
+
+TEST(PseudoTerminal, CtrlBackslashIsTypedNotQuit) {
+  GridRun g("xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(g.run.wait_until([&] { return g.grid_drawn(); }));
+  EXPECT_EQ(g.run.modes().c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_NE(g.run.initial_modes().c_cc[VQUIT], _POSIX_VDISABLE);
+  g.run.send(
+      "\x1c"
+      "a");
+  ASSERT_TRUE(g.run.wait_until([&] { return g.keys.lines().size() >= 2; }));
+  EXPECT_EQ(g.keys.lines(), (std::vector<std::string>{"1c", "61"}));
+  EXPECT_FALSE(g.run.ended());
+  g.run.send("q");
+  ASSERT_TRUE(g.run.wait_for_exit());
+  EXPECT_EQ(g.run.exit_code(), 0);
+  EXPECT_TRUE(same_modes(g.run.modes(), g.run.initial_modes()));
+}
+
+/// The resident memory of a running process in kB (VmRSS), or -1.
+long resident_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Any client can claim a window of up to 65,535 x 65,535; curses cannot draw
+// one of 32,768 rows or columns, and one of 5000 x 5000 took 2 GB.  The
+// emulated screen stays 80 x 24: only the kernel reports the huge sizes.
+TEST(PseudoTerminal, HugeWindowSizesAreBoundedAtStartAndOnAResize) {
+  struct Size {
+    int rows, columns;
+  };
+  for (Size start : {Size{32768, 32768}, Size{5000, 5000}, Size{65535, 80}, Size{24, 65535}}) {
+    SCOPED_TRACE(std::to_string(start.rows) + " x " + std::to_string(start.columns));
+    KeyLog keys;
+    TerminalRunOptions o = GridRun::options(keys.path, "xterm-256color", "C.UTF-8", 24, 80);
+    o.reported_rows = start.rows;
+    o.reported_columns = start.columns;
+    TerminalRun run(o);
+    auto drawn = [&] {
+      return run.cell(test_grid::last_row, 1).glyph == U'l' &&
+             run.cursor() == std::pair{test_grid::cursor_row, 1};
+    };
+    ASSERT_TRUE(run.wait_until(drawn)) << run.screen_text();
+    EXPECT_LT(resident_kb(run.pid()), 256 * 1024);
+    std::size_t typed = 0;
+    for (Size next : {Size{40000, 40000}, Size{5000, 5000}, Size{65535, 65535}}) {
+      run.report_size(next.rows, next.columns);
+      run.send("x");  // read after the resize has been taken
+      ++typed;
+      ASSERT_TRUE(run.wait_until([&] { return keys.lines().size() >= typed; }));
+      ASSERT_TRUE(run.wait_until(drawn));
+      EXPECT_FALSE(run.ended());
+      EXPECT_LT(resident_kb(run.pid()), 256 * 1024);
+    }
+    run.send("q");
+    ASSERT_TRUE(run.wait_for_exit());
+    EXPECT_EQ(run.exit_code(), 0) << run.wait_status();
+    EXPECT_EQ(run.text_at(test_grid::cursor_row, 1, 7), test_grid::farewell);
+  }
 }

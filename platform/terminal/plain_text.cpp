@@ -1,0 +1,35 @@
+#include "platform/terminal/plain_text.h"
+
+#include <langinfo.h>
+
+#include <cstring>
+
+#include "platform/files/cp437.h"
+
+bool utf8_locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+char32_t shown_glyph(std::uint8_t byte, bool utf8) {
+  char32_t glyph = cp437_to_unicode(byte);
+  if (!utf8 && (glyph < 0x20 || glyph > 0x7E)) return U'?';
+  return glyph;
+}
+
+std::string plain_text(const Grid& grid) {
+  const bool utf8 = utf8_locale();
+  std::string text;
+  std::size_t printed = 0;  // text.size() after the last row with text
+  for (const auto& row : grid) {
+    std::string line;
+    std::size_t used = 0;  // line.size() after its last glyph that is not a blank
+    for (const Cell& cell : row) {
+      line += utf8_encode(shown_glyph(cell.ch, utf8));
+      if (cell.ch != ' ' && cell.ch != 0) used = line.size();
+    }
+    line.resize(used);
+    if (used == 0 && printed == 0) continue;  // blank rows above the text
+    text += line + "\n";
+    if (used > 0) printed = text.size();
+  }
+  text.resize(printed);
+  return text;
+}

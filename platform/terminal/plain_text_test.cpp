@@ -1,0 +1,49 @@
+#include "platform/terminal/plain_text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void put(Grid& g, int row, int column, std::string_view text) {
+  for (char ch : text) g[row - 1][column++ - 1].ch = static_cast<std::uint8_t>(ch);
+}
+
+/// Runs the test body in the locale `name`, then puts the old one back.
+struct InLocale {
+  explicit InLocale(const char* name) : old(std::setlocale(LC_ALL, nullptr)) {
+    if (std::setlocale(LC_ALL, name) == nullptr) ADD_FAILURE() << "no locale " << name;
+  }
+  ~InLocale() { std::setlocale(LC_ALL, old.c_str()); }
+  std::string old;
+};
+
+}  // namespace
+
+TEST(PlainText, IsTheRowsWithTextTrimmedAtTheirEnds) {
+  InLocale utf8("C.UTF-8");
+  Grid g{};
+  put(g, 2, 1, "KEST.CTL was not found.");
+  put(g, 4, 1, "Aborting program!");
+  g[4 - 1][40 - 1] = Cell{0, 12, 4};  // byte 0 shows as a blank, colours or not
+  EXPECT_EQ(plain_text(g), "KEST.CTL was not found.\n\nAborting program!\n");
+}
+
+TEST(PlainText, ShowsBytesAsTheirGlyphsNeverAsControls) {
+  struct Case {
+    const char* locale;
+    std::string text;
+  };
+  Grid g{};
+  put(g, 1, 1, "\x1b[2J\x01\x9b\xb0");
+  put(g, 1, 80, "x");
+  for (const Case& c : {Case{"C.UTF-8", "\u2190[2J\u263a\u00a2\u2591"}, Case{"C", "?[2J???"}}) {
+    InLocale in(c.locale);
+    EXPECT_EQ(plain_text(g), c.text + std::string(72, ' ') + "x\n") << c.locale;
+  }
+}
+
+TEST(PlainText, OfABlankGridIsEmpty) { EXPECT_EQ(plain_text(Grid{}), ""); }
