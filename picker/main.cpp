@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "picker/batch_runs.h"
+#include "picker/options.h"
 #include "picker/picker.h"
 #include "platform/files/seed.h"
 
@@ -37,13 +39,36 @@ int main(int argc, char** argv) {
     std::cout << *information;
     return 0;
   }
+  PickerOptions options = take_options(argc, argv);
+  if (!options.error.empty()) {
+    std::cerr << "tolva: " << options.error << "\n";
+    // The whole usage for an option it does not know; a short pointer to it
+    // where only a value was wrong, so that the message stays in sight.
+    std::cerr << (options.unknown_option ? "\n" + picker_usage() : "Try tolva --help.\n");
+    return 64;  // EX_USAGE
+  }
+  if (options.help || options.version) {
+    const char* const only[] = {argv[0], options.help ? "--help" : "--version"};
+    std::cout << *picker_information(2, only);
+    return 0;
+  }
   // A file size limit or a closed pipe makes a write fail, which the run
   // reports, instead of killing the picker before it wrote echoorig.ctl.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  const std::uint64_t seed = options.seed ? *options.seed : run_seed();
+  BatchOutput batch{std::cout, std::cerr};
+  switch (options.mode) {
+    case PickerMode::dry_run:
+      return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch);
+    case PickerMode::check:
+      return check_run(options.address, options.command_line, batch);
+    case PickerMode::run:
+      break;
+  }
   PickerScreen screen{std::cout, on_a_terminal()};
   if (screen.ansi) {
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_die);
   }
-  return picker_run(command_line_of(argc, argv), run_seed(), screen);
+  return picker_run(options.command_line, seed, screen);
 }

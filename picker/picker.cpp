@@ -135,6 +135,13 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
 // ---------------------------------------------------------------------------
 // The run
 
+std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request) {
+  if (request.origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
+  auto table = std::make_unique<EchoTable>(picker_initial_table());
+  load_origin_set(request.origin_set_name, NumberMode::picker, *table);
+  return table;
+}
+
 int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen) {
   clear_screen(screen);
   print_line(screen, picker_banner, 15, 4);
@@ -147,10 +154,7 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
     OriginGenerator generator(seed);
     PickerRequest request = take_command_line(command_line);
     origin_set_name = request.origin_set_name;
-    if (origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
-
-    auto table = std::make_unique<EchoTable>(picker_initial_table());
-    load_origin_set(origin_set_name, NumberMode::picker, *table);
+    auto table = load_requested_set(request);
     std::string lines = output_lines(*table, generator);
 
     if (request.append_mode) {
@@ -178,21 +182,36 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
 }
 
 std::string picker_usage() {
-  return "Usage: tolva [/A ]SETNAME\n"
+  return "Usage: tolva [--seed=N] [/A ]SETNAME\n"
+         "       tolva --dry-run [--seed=N] [/A ]SETNAME\n"
+         "       tolva --check=ADDRESS [/A ]SETNAME\n"
          "Loads the origin set SETNAME, chooses one origin line at random for each of\n"
          "its echoes and writes them to echoorig.ctl in the current directory, one line\n"
          "per echo.  With /A the lines are added to the end of echoorig.ctl instead.\n"
          "Names are DOS names: \\ or / between folders, any case, X: through the\n"
          "environment variable DOS_DRIVE_X.\n"
          "\n"
+         "Options (before the name; -- ends them):\n"
+         "  --dry-run          write nothing: print the bytes echoorig.ctl would get\n"
+         "                     (with /A, the bytes that would be added)\n"
+         "  --check=ADDRESS    write nothing: report every origin line that is too long\n"
+         "                     as an FTN origin line with ADDRESS (zone:net/node[.point]\n"
+         "                     [@domain]), empty, or repeated within its echo\n"
+         "  --seed=N           draw from seed N (0 to 18446744073709551615): the same N\n"
+         "                     and set give the same lines\n"
+         "  -h, --help         show this help\n"
+         "  --version          show the version\n"
+         "\n"
          "Exit status:\n"
-         "   0  done\n"
+         "   0  done; with --check, nothing found\n"
+         "   1  --check found something\n"
          "  64  unusable name (wildcard, control character, unmapped drive, missing\n"
-         "      folder, a folder where a file belongs, or /A with nothing after it)\n"
+         "      folder, a folder where a file belongs, or /A with nothing after it),\n"
+         "      an unknown option, or a bad seed or address\n"
          "  65  the origin set holds a bad number or ends before its last line\n"
          "  66  the origin set was not found, or no name was given\n"
          "  73  echoorig.ctl could not be written\n"
-         "  74  the origin set could not be read\n";
+         "  74  the origin set could not be read, or standard output not written\n";
 }
 
 std::optional<std::string> picker_information(int argc, const char* const* argv) {

@@ -4,6 +4,7 @@
 // command line can each be checked on their own.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -65,6 +66,10 @@ std::string output_line(double area_number, std::string_view origin_line);
 /// entry without origin lines gives no output line, since the 60 NULs of an
 /// unloaded position would corrupt the file the BBS reads.
 std::string output_lines(const EchoTable& table, OriginGenerator& generator);
+
+/// The set the command line names, loaded as the run loads it (an empty
+/// name is not_found).  On the heap, as the table is large.
+std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request);
 
 /// The whole run for a command line, seeded with `seed` (run_seed() for a
 /// real run).  Returns the exit

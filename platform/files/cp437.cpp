@@ -120,3 +120,10 @@ std::string utf8_encode(char32_t code) {
   }
   return out;
 }
+
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char byte : bytes) out += utf8_encode(cp437_to_unicode(static_cast<unsigned char>(byte)));
+  return out;
+}

@@ -28,3 +28,7 @@ Utf8Step utf8_decode(std::string_view bytes);
 
 /// The UTF-8 bytes of `code` (U+FFFD for a value that is no character).
 std::string utf8_encode(char32_t code);
+
+/// Every PC byte of `bytes` as its glyph in UTF-8, so that no byte reaches a
+/// reader as a control character.
+std::string cp437_to_utf8(std::string_view bytes);

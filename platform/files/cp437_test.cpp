@@ -88,3 +88,10 @@ TEST(Utf8, EncodeRoundTripsThroughDecode) {
   EXPECT_EQ(utf8_encode(0xD800), "\xEF\xBF\xBD");
   EXPECT_EQ(utf8_encode(0x2591), "\xE2\x96\x91");
 }
+
+TEST(Cp437, TextBecomesGlyphsByteForByte) {
+  EXPECT_EQ(cp437_to_utf8(""), "");
+  EXPECT_EQ(cp437_to_utf8("Caf\x82 \xb0"), "Café ░");
+  // Control bytes never reach a reader as themselves: NUL a blank, CR LF ♪◙.
+  EXPECT_EQ(cp437_to_utf8(std::string("\0\x1b\r\n\x1a", 5)), " ←♪◙→");
+}

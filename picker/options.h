@@ -1,0 +1,42 @@
+#pragma once
+// The picker's GNU-style options.  They stand before the DOS command tail,
+// which keeps every form it had (`SETS.CTL`, `/A SETS.CTL`, `/ASET`): the
+// first argument that is not an option, or everything after `--`, begins
+// the tail.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// What the run does with the set it loads.
+enum class PickerMode {
+  run,      ///< writes echoorig.ctl
+  dry_run,  ///< --dry-run: the bytes echoorig.ctl would get go to standard output
+  check,    ///< --check=ADDRESS: reports the origin lines that would not do
+};
+
+struct PickerOptions {
+  PickerMode mode = PickerMode::run;
+  std::optional<std::uint64_t> seed;  ///< --seed=N; else the run seeds itself
+  std::string address;                ///< --check's FTN address, exactly as given
+  bool help = false;                  ///< --help or -h
+  bool version = false;               ///< --version
+  std::string command_line;           ///< the DOS command tail, its arguments joined by blanks
+  /// Why the options cannot be used (an unknown option, a bad seed, a
+  /// missing value), for standard error; empty when they can.
+  std::string error;
+  bool unknown_option = false;  ///< the error is an option the picker does not know
+};
+
+/// Takes the options from argv[1] on and joins what follows them into the
+/// command tail.  A value is given as --seed=N or as the next argument.
+PickerOptions take_options(int argc, const char* const* argv);
+
+/// The seed --seed gives: an unsigned 64-bit number in decimal digits
+/// alone (no sign, blank or base prefix); nullopt for anything else.
+std::optional<std::uint64_t> seed_of(std::string_view text);
+
+/// An argument as a message may quote it: control bytes become their PC
+/// glyphs, so that no argument sends a terminal an escape sequence.
+std::string printable(std::string_view argument);

@@ -1,0 +1,132 @@
+#include "picker/options.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+  std::vector<const char*> argv;  // without the program name
+  PickerMode mode;
+  std::optional<std::uint64_t> seed;
+  std::string address;
+  std::string command_line;
+  std::string error;  // empty: usable
+};
+
+PickerOptions options_of(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "tolva");
+  return take_options(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(PickerOptions, EveryForm) {
+  using enum PickerMode;
+  const OptionsCase cases[] = {
+      // The DOS forms stay what they were.
+      {{}, run, {}, "", "", ""},
+      {{"SETS.CTL"}, run, {}, "", "SETS.CTL", ""},
+      {{"/A", "SETS.CTL"}, run, {}, "", "/A SETS.CTL", ""},
+      {{"/a", "sets.ctl"}, run, {}, "", "/a sets.ctl", ""},
+      {{"/ASET"}, run, {}, "", "/ASET", ""},
+      {{"my", "set"}, run, {}, "", "my set", ""},
+      // Options before the tail, in either form for a value.
+      {{"--seed=3", "SETS.CTL"}, run, 3, "", "SETS.CTL", ""},
+      {{"--seed", "3", "SETS.CTL"}, run, 3, "", "SETS.CTL", ""},
+      {{"--seed=1", "--seed=2", "X"}, run, 2, "", "X", ""},
+      {{"--dry-run", "/A", "SETS.CTL"}, dry_run, {}, "", "/A SETS.CTL", ""},
+      {{"--dry-run", "--seed=18446744073709551615", "S"},
+       dry_run,
+       std::numeric_limits<std::uint64_t>::max(),
+       "",
+       "S",
+       ""},
+      {{"--check=2:280/464", "FIDO.SET"}, check, {}, "2:280/464", "FIDO.SET", ""},
+      {{"--check", "2:280/464", "FIDO.SET"}, check, {}, "2:280/464", "FIDO.SET", ""},
+      {{"--check=", "FIDO.SET"}, check, {}, "", "FIDO.SET", ""},  // the check refuses ""
+      // -- ends the options; the first non-option begins the tail, and
+      // what follows it belongs to the tail.
+      {{"--", "--seed=3"}, run, {}, "", "--seed=3", ""},
+      {{"--dry-run", "--", "-x.set"}, dry_run, {}, "", "-x.set", ""},
+      {{"SETS.CTL", "--dry-run"}, run, {}, "", "SETS.CTL --dry-run", ""},
+      {{"/A", "--seed=3"}, run, {}, "", "/A --seed=3", ""},
+      // What cannot be used.
+      {{"-x", "SETS.CTL"}, run, {}, "", "SETS.CTL", "unknown option -x"},
+      {{"-"}, run, {}, "", "", "unknown option -"},
+      {{"--dry"}, run, {}, "", "", "unknown option --dry"},
+      {{"--dry-run=yes", "S"}, dry_run, {}, "", "S", "--dry-run takes no value"},
+      {{"--seed"}, run, {}, "", "", "--seed needs a value"},
+      {{"--check"}, run, {}, "", "", "--check needs a value"},
+      {{"--dry-run", "--check=2:280/464", "S"},
+       check,
+       {},
+       "2:280/464",
+       "S",
+       "--dry-run and --check do not go together"},
+      {{"--seed=\x1b[2J", "S"},
+       run,
+       {},
+       "",
+       "S",
+       "--seed takes a whole number from 0 to 18446744073709551615, not \"←[2J\""},
+  };
+  for (const OptionsCase& c : cases) {
+    std::string shown;
+    for (const char* a : c.argv) shown += std::string("[") + a + "]";
+    SCOPED_TRACE(shown);
+    PickerOptions o = options_of(c.argv);
+    EXPECT_EQ(o.error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(o.mode, c.mode);
+    EXPECT_EQ(o.seed, c.seed);
+    EXPECT_EQ(o.address, c.address);
+    EXPECT_EQ(o.command_line, c.command_line);
+  }
+}
+
+TEST(PickerOptions, HelpAndVersionAmongOptions) {
+  EXPECT_TRUE(options_of({"--seed=3", "--help"}).help);
+  EXPECT_TRUE(options_of({"-h", "SETS.CTL"}).help);
+  EXPECT_TRUE(options_of({"--dry-run", "--version"}).version);
+  // After the tail has begun they are part of the name.
+  PickerOptions late = options_of({"SETS.CTL", "--help"});
+  EXPECT_FALSE(late.help);
+  EXPECT_EQ(late.command_line, "SETS.CTL --help");
+}
+
+TEST(PickerOptions, OnlyAnUnknownOptionAsksForTheWholeUsage) {
+  EXPECT_TRUE(options_of({"--frobnicate"}).unknown_option);
+  EXPECT_FALSE(options_of({"--seed=x"}).unknown_option);
+  EXPECT_FALSE(options_of({"--seed"}).unknown_option);
+}
+
+TEST(PickerSeed, OnlyUnsigned64BitDecimalNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> seed;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"3", 3},
+      {"007", 7},
+      {"18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
+      {"18446744073709551616", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1.0", std::nullopt},
+      {"abc", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.text + "]");
+    EXPECT_EQ(seed_of(c.text), c.seed);
+  }
+}
+
+}  // namespace
