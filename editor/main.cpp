@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 
 #include "editor/editor.h"
+#include "editor/options.h"
+#include "editor/set_text.h"
 #include "platform/terminal/plain_text.h"
 #include "platform/terminal/terminal.h"
 #include "shared/version.h"
@@ -14,40 +17,61 @@ namespace {
 
 constexpr int no_terminal_status = 69;     // EX_UNAVAILABLE
 constexpr int internal_error_status = 70;  // EX_SOFTWARE
+constexpr int usage_status = 64;           // EX_USAGE
 
-void print_usage() {
-  std::printf(
-      "Usage: veltran\n"
-      "\n"
-      "The origin set editor: creates, edits and saves the origin set files that\n"
-      "tolva reads.  Start it in the BBS directory; it needs KEST.CTL there (on\n"
-      "the first run holding \"New\" on both lines) and a terminal of at least\n"
-      "80 x 24.\n"
-      "\n"
-      "Drive letters in file names map to the directories named by DOS_DRIVE_C\n"
-      "and so on.\n"
-      "\n"
-      "Exit status: 0 after Quit; 64 to 74 (sysexits.h) when a failure ended it;\n"
-      "69 when standard input or output is not a terminal, or the terminal that\n"
-      "TERM names cannot show the screens.\n"
-      "\n"
-      "  -h, --help   show this help\n"
-      "  --version    show the version\n");
+void print_usage(std::FILE* to) {
+  std::fprintf(to,
+               "Usage: veltran\n"
+               "       veltran --export SETNAME\n"
+               "       veltran --import SETNAME\n"
+               "\n"
+               "The origin set editor: creates, edits and saves the origin set files that\n"
+               "tolva reads.  Start it in the BBS directory; it needs KEST.CTL there (on\n"
+               "the first run holding \"New\" on both lines) and a terminal of at least\n"
+               "80 x 24.\n"
+               "\n"
+               "Drive letters in file names map to the directories named by DOS_DRIVE_C\n"
+               "and so on.\n"
+               "\n"
+               "Exit status: 0 after Quit; 64 to 74 (sysexits.h) when a failure ended it;\n"
+               "69 when standard input or output is not a terminal, or the terminal that\n"
+               "TERM names cannot show the screens.\n"
+               "\n"
+               "  --export SETNAME  write the set to standard output as UTF-8 text: per\n"
+               "                    origin line its area number, a TAB and the line\n"
+               "  --import SETNAME  read such text from standard input and save it as the\n"
+               "                    set; a refusal is \"-:LINE: what is wrong\", status 65\n"
+               "  -h, --help        show this help\n"
+               "  --version         show the version\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-                    std::strcmp(argv[1], "/?") == 0)) {
-    print_usage();
+  EditorOptions options = take_editor_options(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "veltran: %s\n", options.error.c_str());
+    if (options.unknown_option) {
+      std::fprintf(stderr, "\n");
+      print_usage(stderr);
+    } else {
+      std::fprintf(stderr, "Try veltran --help.\n");
+    }
+    return usage_status;
+  }
+  if (options.help) {
+    print_usage(stdout);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (options.version) {
     std::printf("veltran %s\n", KEST_VERSION);
     return 0;
   }
-  // Like the DOS program, the editor reads nothing else from its command line.
+  // The batch modes need no terminal.
+  if (options.mode == EditorMode::export_set)
+    return export_set(options.set_name, std::cout, std::cerr);
+  if (options.mode == EditorMode::import_set)
+    return import_set(options.set_name, std::cin, std::cerr);
 
   std::string problem;
   Terminal* terminal = terminal_open(problem);

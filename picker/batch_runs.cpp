@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "picker/options.h"
 #include "picker/origin_check.h"
 #include "picker/picker.h"
 #include "platform/files/cp437.h"
@@ -72,7 +71,7 @@ int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, Ba
 
 int check_run(std::string_view address, std::string_view command_line, BatchOutput& o) {
   if (!is_ftn_address(address)) {
-    o.err << "tolva: --check: \"" << printable(address)
+    o.err << "tolva: --check: \"" << control_glyphs(address)
           << "\" is not an FTN address (zone:net/node, optionally .point and @domain, such as "
              "2:280/464 or 1:123/45.6@fidonet)\n";
     return usage_status;

@@ -16,19 +16,6 @@ std::optional<std::uint64_t> seed_of(std::string_view text) {
   return seed;
 }
 
-std::string printable(std::string_view argument) {
-  std::string out;
-  for (char c : argument) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += utf8_encode(cp437_to_unicode(byte));
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 namespace {
 
 /// Splits "--name=value" into its name and value; `has_value` tells an
@@ -88,12 +75,12 @@ PickerOptions take_options(int argc, const char* const* argv) {
         options.seed = seed_of(*text);
         if (!options.seed) {
           fail("--seed takes a whole number from 0 to 18446744073709551615, not \"" +
-               printable(*text) + "\"");
+               control_glyphs(*text) + "\"");
         }
       }
     } else {
       options.unknown_option = options.error.empty();
-      fail("unknown option " + printable(argument));
+      fail("unknown option " + control_glyphs(argument));
     }
   }
   if (dry_run && check) fail("--dry-run and --check do not go together");

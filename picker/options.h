@@ -36,7 +36,3 @@ PickerOptions take_options(int argc, const char* const* argv);
 /// The seed --seed gives: an unsigned 64-bit number in decimal digits
 /// alone (no sign, blank or base prefix); nullopt for anything else.
 std::optional<std::uint64_t> seed_of(std::string_view text);
-
-/// An argument as a message may quote it: control bytes become their PC
-/// glyphs, so that no argument sends a terminal an escape sequence.
-std::string printable(std::string_view argument);

@@ -127,3 +127,12 @@ std::string cp437_to_utf8(std::string_view bytes) {
   for (char byte : bytes) out += utf8_encode(cp437_to_unicode(static_cast<unsigned char>(byte)));
   return out;
 }
+
+std::string control_glyphs(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    out += byte < 0x20 || byte == 0x7F ? utf8_encode(cp437_to_unicode(byte)) : std::string(1, c);
+  }
+  return out;
+}

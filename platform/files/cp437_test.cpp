@@ -95,3 +95,8 @@ TEST(Cp437, TextBecomesGlyphsByteForByte) {
   // Control bytes never reach a reader as themselves: NUL a blank, CR LF ♪◙.
   EXPECT_EQ(cp437_to_utf8(std::string("\0\x1b\r\n\x1a", 5)), " ←♪◙→");
 }
+
+TEST(Cp437, ControlBytesOfQuotedTextBecomeGlyphs) {
+  EXPECT_EQ(control_glyphs("2:280/464"), "2:280/464");
+  EXPECT_EQ(control_glyphs("\x1b]0;x\x07 café\x7f"), "←]0;x• café⌂");
+}
