@@ -86,6 +86,37 @@ std::string full_origin_set() {
   return out;
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) fail("cannot read " + path);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+/// What a program writes to its standard output, run once in `dir`.
+std::string output_of(const std::vector<std::string>& argv, const std::string& dir) {
+  const std::string out_path = dir + "/.output";
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) fail("cannot start " + argv[0] + ": " + std::strerror(err));
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail(argv[0] + " failed in " + dir);
+  std::string out = read_file(out_path);
+  unlink(out_path.c_str());
+  return out;
+}
+
+
 // ---------------------------------------------------------------------------
 // Batch runs: wall time and peak memory of one program run
 
@@ -94,15 +125,18 @@ struct Run {
   long maxrss_kib = 0;
 };
 
-/// Runs argv in dir with input and output on /dev/null and waits for it.
-/// posix_spawn keeps the cost of starting the same for every program.
-Run run_program(const std::vector<std::string>& argv, const std::string& dir) {
+/// Runs argv in dir with output on /dev/null and input from `input` (a
+/// file in dir, /dev/null when empty) and waits for it.  posix_spawn keeps
+/// the cost of starting the same for every program.
+Run run_program(const std::vector<std::string>& argv, const std::string& dir,
+                const std::string& input = "") {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const std::string input_path = input.empty() ? "/dev/null" : dir + "/" + input;
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   Clock::time_point start = Clock::now();
@@ -414,6 +448,41 @@ int bench(const Options& o) {
     rows.push_back({"tolva, full set, on disk (flushes echoorig.ctl)", ms(on_disk.a),
                     ms(on_disk.b) + " cat", ratio(on_disk.a / on_disk.b), "report", "-"});
   }
+
+  // The batch modes that write nothing the BBS reads, each against cat of
+  // what it reads: the check and the export of the full set (the export
+  // with the area names from config.bbs), and the import of that text.
+  const std::string batch = o.memory + "/batch";
+  make_dir(batch);
+  write_file(batch + "/SETS.CTL", set);
+  write_file(batch + "/KEST.CTL", "Bench BBS\r\nconfig.bbs\r\n");
+  write_file(batch + "/config.bbs", read_file(o.work + "/config.bbs"));
+  std::fprintf(stderr, "tolva --check and veltran --export against cat, %d runs each...\n",
+               o.runs);
+  Pair check = alternate(
+      o.runs, [&] { return run_program({tolva, "--check=2:280/464", "SETS.CTL"}, batch); },
+      [&] { return run_program({o.cat, "SETS.CTL"}, batch); });
+  goal_row({"tolva --check, full set, median wall time", ms(check.a), ms(check.b) + " cat",
+            ratio(check.a / check.b), "<= 2x", ""},
+           check.a / check.b <= 2);
+  Pair exported = alternate(
+      o.runs, [&] { return run_program({veltran, "--export", "SETS.CTL"}, batch); },
+      [&] { return run_program({o.cat, "SETS.CTL"}, batch); });
+  goal_row({"veltran --export, full set, median wall time", ms(exported.a),
+            ms(exported.b) + " cat", ratio(exported.a / exported.b), "<= 2x", ""},
+           exported.a / exported.b <= 2);
+  const std::string text = output_of({veltran, "--export", "SETS.CTL"}, batch);
+  if (text.find("# area 25: Bench area 25\n") == std::string::npos)
+    fail("veltran --export named no area from config.bbs");
+  write_file(batch + "/sets.txt", text);
+  std::fprintf(stderr, "veltran --import against cat, %d runs each...\n", o.runs);
+  Pair imported = alternate(
+      o.runs, [&] { return run_program({veltran, "--import", "COPY.SET"}, batch, "sets.txt"); },
+      [&] { return run_program({o.cat}, batch, "sets.txt"); });
+  if (read_file(batch + "/COPY.SET") != set) fail("veltran --import did not give the set back");
+  goal_row({"veltran --import of its text, median wall time", ms(imported.a),
+            ms(imported.b) + " cat", ratio(imported.a / imported.b), "<= 2x", ""},
+           imported.a / imported.b <= 2);
 
   // tolva /A onto a 1 GiB echoorig.ctl against /A onto an empty one.  Each
   // run finds its file at that size again.

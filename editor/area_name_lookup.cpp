@@ -21,18 +21,36 @@ std::uint64_t record_offset(int n) {
 
 }  // namespace
 
+namespace {
+
 // The lookup takes the records one after the other, up to and including the
 // first one the file does not hold in full, whose missing bytes count as
 // zeros.  So record n is seen exactly when records 1 to n - 1 are all there;
 // any record beyond that keeps the slot's name as it was.
-void area_name_lookup(Editor& e, int area_number, int slot) {
-  // Opened (and created empty when missing) even when no record can match.
-  dos::ByteFile config(e.config_file_name);
+void look_up(dos::ByteFile& config, int area_number, EchoSet& echoes, int slot) {
   if (area_number <= 0) return;
   if (area_number > 1 && config.size() < record_offset(area_number)) return;
   std::array<unsigned char, record_length> record{};
   config.read_at(record_offset(area_number), record.data(), record.size());
   std::size_t length = std::min<std::size_t>(record[0], area_name_length);
-  set_area_name(e.echoes, slot,
+  set_area_name(echoes, slot,
                 std::string_view(reinterpret_cast<const char*>(record.data() + 1), length));
+}
+
+}  // namespace
+
+void area_name_lookup(Editor& e, int area_number, int slot) {
+  // Opened (and created empty when missing) even when no record can match.
+  dos::ByteFile config(e.config_file_name);
+  look_up(config, area_number, e.echoes, slot);
+}
+
+// The same names as one lookup per slot would find, with config.bbs opened
+// once: a set of 25 echoes would otherwise open it 25 times.
+void area_name_lookups(Editor& e) {
+  const EchoTable& t = e.echoes.table;
+  if (t.echo_count == 0) return;
+  dos::ByteFile config(e.config_file_name);
+  for (int slot = 1; slot <= t.echo_count; ++slot)
+    look_up(config, static_cast<int>(t.slots[slot].area_number), e.echoes, slot);
 }

@@ -80,6 +80,9 @@ Next existing_file_screen(Editor& e);
 /// Sets the area name of `slot` from the area record `area_number` of
 /// config.bbs; leaves it unchanged when config.bbs holds no such record.
 void area_name_lookup(Editor& e, int area_number, int slot);
+/// The area name lookup of slots 1 to the echo count, as opening a set does
+/// it; config.bbs is not opened for an empty set.
+void area_name_lookups(Editor& e);
 
 // echo_menu.cpp
 Next echo_menu(Editor& e);

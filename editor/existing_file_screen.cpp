@@ -20,10 +20,7 @@ Next existing_file_screen(Editor& e) {
   // menu draws its own.
   title_bar(s);
   print(s, "Getting information, hold on for a couple of secs...");
-  EchoTable& t = e.echoes.table;
-  load_origin_set(e.current_file_name, NumberMode::editor, t);
-  for (int slot = 1; slot <= t.echo_count; ++slot) {
-    area_name_lookup(e, static_cast<int>(t.slots[slot].area_number), slot);
-  }
+  load_origin_set(e.current_file_name, NumberMode::editor, e.echoes.table);
+  area_name_lookups(e);
   return Next::echo_menu;
 }

@@ -1,10 +1,13 @@
 #include "editor/set_text.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
 
+#include "editor/editor.h"
 #include "editor/file_name_field.h"
 #include "platform/files/cp437.h"
 #include "platform/files/dos_file.h"
@@ -12,37 +15,38 @@
 
 namespace {
 
-constexpr int data_error_status = 65;       // EX_DATAERR
-constexpr int usage_status = 64;            // EX_USAGE
-constexpr int output_error_status = 74;     // EX_IOERR
-constexpr int lowest_area_number = -32768;  // the editor holds it in 16 bits
-constexpr int highest_area_number = 32767;
+constexpr int data_error_status = 65;    // EX_DATAERR
+constexpr int usage_status = 64;         // EX_USAGE
+constexpr int output_error_status = 74;  // EX_IOERR
+// The area numbers a set the editor opens may hold: 16 bits, beyond the
+// 1 to 200 it lets a user type, as a hand-made set may have others.
+constexpr int lowest_held_area_number = -32768;
+constexpr int highest_held_area_number = 32767;
 
-std::string_view without_trailing_blanks(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Writing the text
 
-}  // namespace
-
 std::string set_text(std::string_view set_name, const EchoTable& table,
-                     const std::array<std::string, max_echoes + 1>& area_names) {
+                     const AreaNames& area_names) {
   std::string text = "# origin set " + cp437_to_utf8(set_name) + "\n";
+  text.reserve(64 * 1024);  // room for a full set of ASCII lines
   for (int slot = 1; slot <= table.echo_count; ++slot) {
     const EchoEntry& entry = table.slots[slot];
     const std::string number = std::to_string(static_cast<int>(entry.area_number));
-    std::string_view name = without_trailing_blanks(area_names[slot]);
-    if (!name.empty()) text += "# area " + number + ": " + cp437_to_utf8(name) + "\n";
+    std::string_view name = dos::without_trailing_blanks(area_names[slot]);
+    if (!name.empty()) {
+      text.append("# area ").append(number).append(": ").append(cp437_to_utf8(name));
+      text += '\n';
+    }
     // The number alone keeps this echo apart from one of the same area just
     // before it, and stands for an echo without lines.
     bool same_area_before = slot > 1 && table.slots[slot - 1].area_number == entry.area_number;
-    if (entry.origin_count == 0 || same_area_before) text += number + "\n";
+    if (entry.origin_count == 0 || same_area_before) text.append(number) += '\n';
     for (int line = 1; line <= entry.origin_count; ++line) {
-      text +=
-          number + "\t" + cp437_to_utf8(without_trailing_blanks(entry.origin_lines[line])) + "\n";
+      text.append(number) += '\t';
+      text.append(cp437_to_utf8(dos::without_trailing_blanks(entry.origin_lines[line]))) += '\n';
     }
   }
   return text;
@@ -134,36 +138,40 @@ std::string shown_character(char32_t code) {
                  : "\"" + utf8_encode(code) + "\" (" + code_point_text(code) + ")";
 }
 
-/// The PC bytes of an origin line's text, or why there are none.
-struct OriginText {
-  std::string bytes;
-  std::string refusal;
-};
-
-OriginText origin_text(std::string_view text) {
-  OriginText result;
+/// Stores the text of an origin line as its PC bytes into `line`, filled
+/// with blanks to 60; returns why it cannot be stored, empty when it can.
+std::string store_origin_text(std::string_view text, std::string& line) {
+  char bytes[origin_line_length];
   std::size_t characters = 0;
   while (!text.empty()) {
-    Utf8Step step = utf8_decode(text);
-    bool malformed =
-        step.length == 0 || (step.code == 0xFFFD && text.substr(0, 3) != "\xEF\xBF\xBD");
-    if (malformed) return {"", "not UTF-8 text"};
-    text.remove_prefix(static_cast<std::size_t>(step.length));
-    int byte = unicode_to_cp437(step.code);
-    if (byte < 0) {
-      return {"", shown_character(step.code) + " is not in the PC character set (code page 437)"};
+    unsigned char lead = static_cast<unsigned char>(text.front());
+    int byte = lead;
+    if (lead >= 0x20 && lead < 0x7F) {
+      text.remove_prefix(1);  // printable ASCII, most of any text, is its own byte
+    } else {
+      Utf8Step step = utf8_decode(text);
+      bool malformed =
+          step.length == 0 || (step.code == 0xFFFD && text.substr(0, 3) != "\xEF\xBF\xBD");
+      if (malformed) return "not UTF-8 text";
+      text.remove_prefix(static_cast<std::size_t>(step.length));
+      byte = unicode_to_cp437(step.code);
+      if (byte < 0) {
+        return shown_character(step.code) + " is not in the PC character set (code page 437)";
+      }
+      if (const char* name = unstorable_byte_name(byte)) {
+        return shown_character(step.code) + " would be stored as " + name +
+               ", which an origin set cannot hold";
+      }
     }
-    if (const char* name = unstorable_byte_name(byte)) {
-      return {"", shown_character(step.code) + " would be stored as " + name +
-                      ", which an origin set cannot hold"};
-    }
-    result.bytes += static_cast<char>(byte);
+    if (characters < origin_line_length) bytes[characters] = static_cast<char>(byte);
     ++characters;
   }
   if (characters > origin_line_length) {
-    return {"", std::to_string(characters) + " characters, more than the 60 an origin line holds"};
+    return std::to_string(characters) + " characters, more than the 60 an origin line holds";
   }
-  return result;
+  line.assign(bytes, characters);
+  line.resize(origin_line_length, ' ');
+  return {};
 }
 
 /// What an area number at the start of a line gives.
@@ -191,7 +199,8 @@ AreaNumber area_number_at_start(std::string_view line) {
     number.refusal = "\"" + cp437_to_utf8(field) + "\" is not a whole number";
   } else {
     if (digits_start == 1) value = -value;
-    if (i - digits_start > 9 || value < lowest_area_number || value > highest_area_number) {
+    if (i - digits_start > 9 || value < lowest_held_area_number ||
+        value > highest_held_area_number) {
       number.refusal = std::string(line.substr(0, i)) +
                        " is beyond the area numbers the editor holds (-32768 to 32767)";
     }
@@ -235,13 +244,15 @@ std::optional<SetTextRefusal> read_set_text(std::istream& in, EchoTable& table) 
 
     EchoEntry& entry = t.slots[t.echo_count];
     if (overflow) return refuse("over 1000 characters, more than the 60 an origin line holds");
-    OriginText origin = origin_text(without_trailing_blanks(text.substr(number.length + 1)));
-    if (!origin.refusal.empty()) return refuse(origin.refusal);
     if (entry.origin_count == max_origin_lines) {
       return refuse("a 36th origin line for area " + std::to_string(number.value) +
                     "; an echo holds at most 35");
     }
-    entry.origin_lines[++entry.origin_count] = fixed_text(origin.bytes, origin_line_length);
+    std::string refusal =
+        store_origin_text(dos::without_trailing_blanks(text.substr(number.length + 1)),
+                          entry.origin_lines[entry.origin_count + 1]);
+    if (!refusal.empty()) return refuse(std::move(refusal));
+    ++entry.origin_count;
   }
   table = std::move(t);
   return std::nullopt;
@@ -291,10 +302,9 @@ bool settings_read(Editor& e) {
 void look_up_area_names(Editor& e) {
   try {
     dos::host_path(e.config_file_name, true);
-    for (int slot = 1; slot <= e.echo_table.echo_count; ++slot)
-      area_name_lookup(e, static_cast<int>(e.echo_table.slots[slot].area_number), slot);
+    area_name_lookups(e);
   } catch (const Failure&) {
-    for (std::string& name : e.area_names) name.assign(area_name_length, ' ');
+    e.echoes.area_names = blank_area_names();
   }
 }
 
@@ -308,14 +318,14 @@ int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err
   }
   auto e = std::make_unique<Editor>();
   const bool names = settings_read(*e);
-  table_clearing(*e);
+  table_clearing(e->echoes);
   try {
-    load_origin_set(set.name, NumberMode::editor, e->echo_table);
+    load_origin_set(set.name, NumberMode::editor, e->echoes.table);
   } catch (const Failure& failure) {
     return failed(failure, err);
   }
   if (names) look_up_area_names(*e);
-  out << set_text(set.name, e->echo_table, e->area_names);
+  out << set_text(set.name, e->echoes.table, e->echoes.area_names);
   out.flush();
   if (out) return 0;
   err << "veltran: standard output could not be written\n";

@@ -17,19 +17,18 @@
 // hand-made set has one); followed by lines of its number, it keeps them
 // apart from an echo of the same area just before it.
 
-#include <array>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "editor/editor.h"
+#include "editor/echo_set.h"
 #include "shared/origin_set.h"
 
 /// The text of a set.  `area_names` (16 bytes each, blanks when unknown)
 /// give each echo a comment with its area name; a blank name gives none.
 std::string set_text(std::string_view set_name, const EchoTable& table,
-                     const std::array<std::string, max_echoes + 1>& area_names);
+                     const AreaNames& area_names);
 
 /// Why a set's text cannot be taken: the line (from 1) and what is wrong.
 struct SetTextRefusal {

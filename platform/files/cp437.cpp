@@ -124,7 +124,15 @@ std::string utf8_encode(char32_t code) {
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char byte : bytes) out += utf8_encode(cp437_to_unicode(static_cast<unsigned char>(byte)));
+  for (char c : bytes) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    // Printable ASCII is its own glyph and most of any text: no encoding.
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += utf8_encode(cp437_to_unicode(byte));
+    }
+  }
   return out;
 }
 
