@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "picker/picker.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "tests/e2e/pipe_run.h"
-#include "tests/support/test_support.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace {
 
