@@ -57,8 +57,13 @@ PickerOptions take_options(int argc, const char* const* argv) {
     if (!argument.starts_with('-')) break;
     OptionText option = split_option(argument);
     const bool takes_value = option.name == "--seed" || option.name == "--check";
-    if (!takes_value && option.has_value) {
+    const bool flag = option.name == "--help" || option.name == "-h" ||
+                      option.name == "--version" || option.name == "--dry-run";
+    if (flag && option.has_value) {
       fail(std::string(option.name) + " takes no value");
+    } else if (!flag && !takes_value) {
+      options.unknown_option = options.error.empty();
+      fail("unknown option " + control_glyphs(argument));
     } else if (option.name == "--help" || option.name == "-h") {
       options.help = true;
     } else if (option.name == "--version") {
@@ -78,9 +83,6 @@ PickerOptions take_options(int argc, const char* const* argv) {
                control_glyphs(*text) + "\"");
         }
       }
-    } else {
-      options.unknown_option = options.error.empty();
-      fail("unknown option " + control_glyphs(argument));
     }
   }
   if (dry_run && check) fail("--dry-run and --check do not go together");

@@ -55,6 +55,7 @@ TEST(PickerOptions, EveryForm) {
       {{"-x", "SETS.CTL"}, run, {}, "", "SETS.CTL", "unknown option -x"},
       {{"-"}, run, {}, "", "", "unknown option -"},
       {{"--dry"}, run, {}, "", "", "unknown option --dry"},
+      {{"--frob=1", "S"}, run, {}, "", "S", "unknown option --frob=1"},
       {{"--dry-run=yes", "S"}, dry_run, {}, "", "S", "--dry-run takes no value"},
       {{"--seed"}, run, {}, "", "", "--seed needs a value"},
       {{"--check"}, run, {}, "", "", "--check needs a value"},
