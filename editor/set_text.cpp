@@ -25,8 +25,6 @@ constexpr int highest_held_area_number = 32767;
 
 }  // namespace
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Writing the text
 

@@ -1,6 +1,7 @@
 #include "picker/origin_check.h"
 
 #include "picker/picker.h"
+#include "platform/files/dos_name.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ bool is_domain_char(char c) {
          c == '-' || c == '_';
 }
 
-std::string_view without_trailing_blanks(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
 }  // namespace
 
 bool is_ftn_address(std::string_view text) {
@@ -55,8 +51,8 @@ bool is_ftn_address(std::string_view text) {
 }
 
 std::size_t ftn_origin_length(std::string_view origin_line, std::string_view address) {
-  return origin_prefix.size() + without_trailing_blanks(origin_line).size() + 2 + address.size() +
-         1;
+  return origin_prefix.size() + dos::without_trailing_blanks(origin_line).size() + 2 +
+         address.size() + 1;
 }
 
 std::vector<OriginFinding> origin_findings(const EchoTable& table, std::string_view address) {
@@ -64,7 +60,7 @@ std::vector<OriginFinding> origin_findings(const EchoTable& table, std::string_v
   for (int slot = 1; slot <= table.echo_count; ++slot) {
     const EchoEntry& entry = table.slots[slot];
     for (int line = 1; line <= entry.origin_count; ++line) {
-      const std::string_view text = without_trailing_blanks(entry.origin_lines[line]);
+      const std::string_view text = dos::without_trailing_blanks(entry.origin_lines[line]);
       std::size_t length = ftn_origin_length(text, address);
       if (length > ftn_origin_limit) {
         findings.push_back({slot, line,
@@ -77,7 +73,7 @@ std::vector<OriginFinding> origin_findings(const EchoTable& table, std::string_v
         continue;
       }
       for (int earlier = 1; earlier < line; ++earlier) {
-        if (without_trailing_blanks(entry.origin_lines[earlier]) == text) {
+        if (dos::without_trailing_blanks(entry.origin_lines[earlier]) == text) {
           findings.push_back(
               {slot, line,
                "repeats line " + std::to_string(earlier) + ", so that text comes up more often"});

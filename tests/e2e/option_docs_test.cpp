@@ -23,7 +23,7 @@ std::set<std::string> long_options(const std::string& text) {
 
 /// The page as a reader sees it, as far as options go: "\-" is "-".
 std::string page_text(const std::string& name) {
-  std::string page = read_file(std::string(KEST_SOURCE_DIR) + "/man/" + name + ".1");
+  std::string page = read_file(std::string(KEST_BINARY_DIR) + "/man/" + name + ".1");
   return std::regex_replace(page, std::regex(R"(\\-)"), "-");
 }
 
