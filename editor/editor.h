@@ -61,6 +61,9 @@ int run_editor(Editor& e);
 // settings_file.cpp: start-up, which reads the settings file, and the
 // settings write.
 void start_up(Editor& e);  ///< clears, reads KEST.CTL, key set-up
+/// Reads KEST.CTL into the BBS name and the config file name, as start-up
+/// does; the failures of reading a text file.
+void settings_read(Editor& e);
 void settings_write(Editor& e);
 
 // endings.cpp: the two ways out.

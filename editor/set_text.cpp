@@ -46,7 +46,8 @@ std::string set_text(std::string_view set_name, const EchoTable& table,
     if (entry.origin_count == 0 || same_area_before) text.append(number) += '\n';
     for (int line = 1; line <= entry.origin_count; ++line) {
       text.append(number) += '\t';
-      text.append(cp437_to_utf8(dos::without_trailing_blanks(entry.origin_lines[line]))) += '\n';
+      append_as_utf8(text, dos::without_trailing_blanks(entry.origin_lines[line]));
+      text += '\n';
     }
   }
   return text;
@@ -143,28 +144,38 @@ std::string shown_character(char32_t code) {
 std::string store_origin_text(std::string_view text, std::string& line) {
   char bytes[origin_line_length];
   std::size_t characters = 0;
-  while (!text.empty()) {
-    unsigned char lead = static_cast<unsigned char>(text.front());
-    int byte = lead;
-    if (lead >= 0x20 && lead < 0x7F) {
-      text.remove_prefix(1);  // printable ASCII, most of any text, is its own byte
-    } else {
-      Utf8Step step = utf8_decode(text);
-      bool malformed =
-          step.length == 0 || (step.code == 0xFFFD && text.substr(0, 3) != "\xEF\xBF\xBD");
-      if (malformed) return "not UTF-8 text";
-      text.remove_prefix(static_cast<std::size_t>(step.length));
-      byte = unicode_to_cp437(step.code);
-      if (byte < 0) {
-        return shown_character(step.code) + " is not in the PC character set (code page 437)";
-      }
-      if (const char* name = unstorable_byte_name(byte)) {
-        return shown_character(step.code) + " would be stored as " + name +
-               ", which an origin set cannot hold";
-      }
+  auto keep = [&](std::string_view run) {
+    if (characters < origin_line_length) {
+      std::size_t n = std::min(run.size(), origin_line_length - characters);
+      std::memcpy(bytes + characters, run.data(), n);
     }
-    if (characters < origin_line_length) bytes[characters] = static_cast<char>(byte);
-    ++characters;
+    characters += run.size();
+  };
+  while (!text.empty()) {
+    // Printable ASCII, most of any text, is its own byte: whole runs of it
+    // are taken at once.
+    std::size_t run = 0;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+    if (run > 0) {
+      keep(text.substr(0, run));
+      text.remove_prefix(run);
+      continue;
+    }
+    Utf8Step step = utf8_decode(text);
+    bool malformed =
+        step.length == 0 || (step.code == 0xFFFD && text.substr(0, 3) != "\xEF\xBF\xBD");
+    if (malformed) return "not UTF-8 text";
+    text.remove_prefix(static_cast<std::size_t>(step.length));
+    int byte = unicode_to_cp437(step.code);
+    if (byte < 0) {
+      return shown_character(step.code) + " is not in the PC character set (code page 437)";
+    }
+    if (const char* name = unstorable_byte_name(byte)) {
+      return shown_character(step.code) + " would be stored as " + name +
+             ", which an origin set cannot hold";
+    }
+    const char stored = static_cast<char>(byte);
+    keep(std::string_view(&stored, 1));
   }
   if (characters > origin_line_length) {
     return std::to_string(characters) + " characters, more than the 60 an origin line holds";
@@ -287,9 +298,9 @@ int failed(const Failure& failure, std::ostream& err) {
 
 /// KEST.CTL read as the editor reads it at start-up; false when it cannot
 /// be, which only means that no area names are known.
-bool settings_read(Editor& e) {
+bool settings_known(Editor& e) {
   try {
-    start_up(e);
+    settings_read(e);
     return true;
   } catch (const Failure&) {
     return false;
@@ -316,9 +327,8 @@ int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err
     err << "veltran: " << set.refusal << '\n';
     return usage_status;
   }
-  auto e = std::make_unique<Editor>();
-  const bool names = settings_read(*e);
-  table_clearing(e->echoes);
+  auto e = std::make_unique<Editor>();  // its set empty, as table clearing leaves it
+  const bool names = settings_known(*e);
   try {
     load_origin_set(set.name, NumberMode::editor, e->echoes.table);
   } catch (const Failure& failure) {
@@ -338,7 +348,7 @@ int import_set(std::string_view typed_name, std::istream& in, std::ostream& err)
     err << "veltran: " << set.refusal << '\n';
     return usage_status;
   }
-  auto table = std::make_unique<EchoTable>(blank_table());
+  auto table = std::make_unique<EchoTable>();  // filled whole by the reading, or not used
   try {
     if (std::optional<SetTextRefusal> refusal = read_set_text(in, *table)) {
       err << "-:" << refusal->line << ": " << refusal->what << '\n';

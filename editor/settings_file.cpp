@@ -18,11 +18,15 @@ void start_up(Editor& e) {
   set_colour(s, colour::yellow, colour::black);
   clear_window(s);
   e.current_file_name = settings_file_name;
+  settings_read(e);
+  key_set_up(e.console);
+}
+
+void settings_read(Editor& e) {
   // Both lines are taken as they stand; "New" is the first-run form.
   std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2);
   e.bbs_name = lines[0];
   e.config_file_name = lines[1];
-  key_set_up(e.console);
 }
 
 void settings_write(Editor& e) {

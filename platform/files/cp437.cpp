@@ -121,18 +121,24 @@ std::string utf8_encode(char32_t code) {
   return out;
 }
 
+void append_as_utf8(std::string& out, std::string_view bytes) {
+  auto printable_ascii = [](char c) { return c >= 0x20 && c < 0x7F; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Printable ASCII is its own glyph and most of any text: whole runs of
+    // it go out as they are.
+    std::size_t run = i;
+    while (run < bytes.size() && printable_ascii(bytes[run])) ++run;
+    out.append(bytes.data() + i, run - i);
+    if (run < bytes.size())
+      out += utf8_encode(cp437_to_unicode(static_cast<unsigned char>(bytes[run++])));
+    i = run;
+  }
+}
+
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    // Printable ASCII is its own glyph and most of any text: no encoding.
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out += utf8_encode(cp437_to_unicode(byte));
-    }
-  }
+  append_as_utf8(out, bytes);
   return out;
 }
 

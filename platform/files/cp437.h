@@ -32,6 +32,8 @@ std::string utf8_encode(char32_t code);
 /// Every PC byte of `bytes` as its glyph in UTF-8, so that no byte reaches a
 /// reader as a control character.
 std::string cp437_to_utf8(std::string_view bytes);
+/// The same, added to the end of `out`.
+void append_as_utf8(std::string& out, std::string_view bytes);
 
 /// Text from outside (an argument, in UTF-8) as a message may quote it: its
 /// control bytes become their PC glyphs, so that it sends a terminal no
