@@ -1,9 +1,12 @@
-// The two ways out of the editor: the farewell after Quit, and the error
-// exit that every failure reaches.
+// The ways out of the editor: the farewell after Quit, the error exit that
+// every failure reaches, and the end that a signal asks for.  Only the
+// farewell comes after the set was saved or dropped; the others keep an
+// open set as a rescue copy, so that no typing is lost.
 
 #include <string>
 
 #include "editor/editor.h"
+#include "platform/files/rescue.h"
 
 namespace {
 
@@ -16,6 +19,18 @@ std::string failure_message(const Editor& e, const Failure& f) {
       return "KEST.CTL has not been converted yet!";
     default:
       return "That is not a legal file name!";
+  }
+}
+
+/// Writes the open set, as it stands, as a new file beside the user, and
+/// tells where, or why it could not be kept.
+void keep_open_set(Editor& e) {
+  if (!e.set_open) return;
+  try {
+    std::string path = keep_rescue_copy(e.current_file_name, origin_set_bytes(e.echoes.table));
+    e.last_words.push_back("the open set was kept as " + path);
+  } catch (const Failure& f) {
+    e.last_words.push_back(std::string("the open set could not be kept: ") + f.what());
   }
 }
 
@@ -42,6 +57,14 @@ int error_exit(Editor& e, const Failure& f) {
   }
   print_line(s);
   print_line(s, "Aborting program!");
+  // The screen names no cause; standard error does, with the file.
+  e.last_words.push_back(f.what());
+  keep_open_set(e);
   // A failure ends with a status that tells its kind, never 0.
   return exit_status(f.kind);
+}
+
+int end_on_request(Editor& e, int signal) {
+  keep_open_set(e);
+  return 128 + signal;
 }

@@ -22,5 +22,6 @@ Next existing_file_screen(Editor& e) {
   print(s, "Getting information, hold on for a couple of secs...");
   load_origin_set(e.current_file_name, NumberMode::editor, e.echoes.table);
   area_name_lookups(e);
+  e.set_open = true;
   return Next::echo_menu;
 }

@@ -1,10 +1,12 @@
 // veltran, the origin set editor: a full-screen program for the BBS operator
 // that creates, edits and saves origin set files.
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "editor/editor.h"
 #include "editor/options.h"
@@ -32,6 +34,11 @@ void print_usage(std::FILE* to) {
                "\n"
                "Drive letters in file names map to the directories named by DOS_DRIVE_C\n"
                "and so on.\n"
+               "\n"
+               "A set still open when a failure, SIGTERM or a hang-up ends the editor is\n"
+               "kept as NAME.rescue (never over a file) in the current folder, else in\n"
+               "$HOME, else in $TMPDIR or /tmp.  Standard error names the copy and the\n"
+               "failure's cause.\n"
                "\n"
                "Exit status: 0 after Quit; 64 to 74 (sysexits.h) when a failure ended it;\n"
                "69 when standard input or output is not a terminal, or the terminal that\n"
@@ -73,6 +80,11 @@ int main(int argc, char** argv) {
   if (options.mode == EditorMode::import_set)
     return import_set(options.set_name, std::cin, std::cerr);
 
+  // A file size limit or a closed pipe makes a write fail, which the error
+  // exit reports, instead of killing the editor with its terminal raw.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+
   std::string problem;
   Terminal* terminal = terminal_open(problem);
   if (terminal == nullptr) {
@@ -85,16 +97,25 @@ int main(int argc, char** argv) {
   try {
     status = run_editor(e);
     // The last screen, the farewell or the error exit's message, stays
-    // visible after the program has ended, as on a PC.
+    // visible after the program has ended, as on a PC.  Asked to end by a
+    // signal (a status of 128 + the signal, as a shell tells it), the
+    // terminal shows the last screen already and may no longer be read.
     const Screen& s = e.console.screen;
-    terminal_show(*terminal, s.cells, s.row, s.column);
+    const bool asked_to_end = status > 128;
+    if (!asked_to_end) terminal_show(*terminal, s.cells, s.row, s.column);
   } catch (const std::exception& failure) {
     terminal_close(terminal);
     std::fprintf(stderr, "veltran: %s\n", failure.what());
     return internal_error_status;
   }
+  const bool last_screen_shown = terminal_close(terminal);
+  const int end_signal = terminal_end_request();
   // A terminal too small for the last screen showed the size message
   // instead: the farewell or the error exit's message follows as plain text.
-  if (!terminal_close(terminal)) std::fputs(plain_text(e.console.screen.cells).c_str(), stdout);
+  // Asked to end by a signal, the editor has no message to give.
+  if (!last_screen_shown && end_signal == 0)
+    std::fputs(plain_text(e.console.screen.cells).c_str(), stdout);
+  for (const std::string& line : e.last_words) std::fprintf(stderr, "veltran: %s\n", line.c_str());
+  if (end_signal != 0) end_by_signal(end_signal);
   return status;
 }

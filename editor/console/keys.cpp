@@ -43,7 +43,10 @@ void key_set_up(Console& c) { c.key_names = pc_key_names(); }
 KeyText read_key(Console& c) {
   while (c.pending.empty()) {
     if (c.terminal == nullptr) throw KeysExhausted{};
-    terminal_read_keys(*c.terminal, c.screen.cells, c.screen.row, c.screen.column, c.pending);
+    const Screen& s = c.screen;
+    if (int signal = terminal_read_keys(*c.terminal, s.cells, s.row, s.column, c.pending)) {
+      throw EndRequested{signal};
+    }
   }
   KeyText key = std::move(c.pending.front());
   c.pending.pop_front();

@@ -28,10 +28,17 @@ struct Console;  // editor/console/console.h
 /// out: how a test's scripted session ends.
 struct KeysExhausted {};
 
+/// Thrown by read_key when a signal asked the program to end (SIGTERM, or
+/// SIGHUP, a hang-up of the terminal too): the run unwinds to its ending,
+/// which keeps what must be kept before the program ends by the signal.
+struct EndRequested {
+  int signal;
+};
+
 /// Start-up: fills key_names (the function-key labels are never shown here).
 void key_set_up(Console& c);
 /// The next key text, not upper-cased.  Shows the screen on the terminal and
-/// blocks until a key arrives.
+/// blocks until a key arrives, or throws EndRequested.
 KeyText read_key(Console& c);
 /// Reads a key, upper-cases a-z in every position of its text and stores it
 /// in last_key.

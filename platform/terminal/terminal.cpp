@@ -21,8 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/plain_text.h"
@@ -53,18 +55,42 @@ struct Terminal {
 };
 
 // ---------------------------------------------------------------------------
-// State the signal handlers share.  They only set flags, or restore the
-// terminal with write() and tcsetattr(), both async-signal-safe.
+// Signals.  The handlers only set flags, or give the terminal back with
+// async-signal-safe calls that never block: a terminal that has stopped
+// reading (a stalled link) must not keep any signal from ending the program.
+//
+// SIGTERM and SIGHUP ask the program to end.  Their handler notes the
+// request, which the key wait, interrupted by the signal, reports to the
+// program; the program keeps what it must (the editor writes a rescue copy
+// of its open set), gives the terminal back and ends by the signal.  A
+// program that is not at its key wait may be stuck in a write to a stalled
+// terminal, which would never return: so the handler points standard
+// output, where curses writes, at /dev/null, which ends such a write at
+// once; nothing more is drawn after a request anyway.  If the program has
+// still not reached its key wait after end_grace_seconds (a slow step, or a
+// fault), an alarm gives the terminal back and ends it by the signal.
+//
+// Every other signal whose default ends a program gives the terminal back
+// and ends it at once.  SIGPIPE and SIGXFSZ are the program's to ignore, so
+// that a write fails and is reported.
 
 namespace {
 
-constexpr int tty_fd = STDOUT_FILENO;
+/// The terminal: standard output, and once the terminal is open a copy of
+/// it, which stays the terminal when standard output is pointed elsewhere.
+int tty_fd = STDOUT_FILENO;
+int null_fd = -1;  ///< /dev/null, for standard output after a request to end
 
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t suspend_asked = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t modes_changed = 0;  ///< the terminal is in the editor's modes
+volatile sig_atomic_t end_requested = 0;  ///< SIGTERM or SIGHUP, once one asked to end
 termios original_modes;
+
+/// How long a program asked to end may take to reach its key wait, and then
+/// to give the terminal back and write its last lines.
+constexpr unsigned end_grace_seconds = 2;
 
 // What puts the terminal back for the shell: attributes off, cursor visible,
 // cursor below the last screen.  Two buffers, so that a handler never reads
@@ -75,39 +101,84 @@ volatile sig_atomic_t leave_index = 0;
 
 Terminal* open_terminal = nullptr;
 
-constexpr int ending_signals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP, SIGSEGV,
-                                  SIGABRT, SIGBUS,  SIGFPE,  SIGILL};
+constexpr int request_signals[] = {SIGTERM, SIGHUP};
+/// The signals besides the requests whose default action ends a program
+/// (the real-time signals too, which are not constants).
+constexpr int fatal_signals[] = {
+    SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGXCPU, SIGIO,   SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 constexpr int job_signals[] = {SIGTSTP, SIGWINCH, SIGCONT};
 struct sigaction saved_actions[NSIG];
 sigset_t saved_mask;
+sigset_t request_mask;  ///< SIGTERM and SIGHUP
+
+std::vector<int> fatal_signal_list() {
+  std::vector<int> all(std::begin(fatal_signals), std::end(fatal_signals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) all.push_back(sig);
+  return all;
+}
 
 void write_all(const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = write(tty_fd, p, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
+    if (w <= 0) return;  // with O_NONBLOCK: the terminal takes no more now
     p += w;
     n -= static_cast<std::size_t>(w);
   }
 }
 
 /// Async-signal-safe: leaves the last screen as it is and gives the terminal
-/// back in the modes it had.
-void restore_modes() {
+/// back in the modes it had.  Unless `may_block`, the text that places the
+/// cursor is written only as far as the terminal takes it at once.
+void restore_modes(bool may_block) {
   if (!modes_changed) return;
   int i = leave_index;
+  int flags = may_block ? -1 : fcntl(tty_fd, F_GETFL);
+  // The flag belongs to the open terminal, which the shell shares: it is
+  // taken off again before anything else.
+  bool non_blocking = flags >= 0 && fcntl(tty_fd, F_SETFL, flags | O_NONBLOCK) == 0;
   write_all(leave_text[i], static_cast<std::size_t>(leave_length[i]));
-  tcsetattr(tty_fd, TCSADRAIN, &original_modes);
+  if (non_blocking) fcntl(tty_fd, F_SETFL, flags);
+  tcsetattr(tty_fd, TCSANOW, &original_modes);
   modes_changed = 0;
 }
 
-void on_ending_signal(int sig) {
-  // Ctrl-C ends the editor like Ctrl-Break: nothing is saved.  The
-  // handler was installed with SA_RESETHAND, so the signal raised again
-  // takes its default action once this handler returns.
-  int saved_errno = errno;
-  restore_modes();
+/// Ends the program by `sig` with its default action, from a handler too.
+void default_action(int sig) {
+  struct sigaction a {};
+  a.sa_handler = SIG_DFL;
+  sigemptyset(&a.sa_mask);
+  sigaction(sig, &a, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
+}
+
+void on_fatal_signal(int sig) {
+  // Ctrl-C ends the editor like Ctrl-Break: nothing is saved.  The alarm
+  // after a request to end says the program did not end in time: it ends by
+  // the signal that asked.
+  int saved_errno = errno;
+  restore_modes(false);
+  default_action(sig == SIGALRM && end_requested != 0 ? end_requested : sig);
+  errno = saved_errno;
+}
+
+void on_end_request(int sig) {
+  int saved_errno = errno;
+  if (end_requested == 0) end_requested = sig;
+  if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+  alarm(end_grace_seconds);
   errno = saved_errno;
 }
 
@@ -117,18 +188,31 @@ void on_job_signal(int sig) {
   if (sig == SIGCONT) continued = 1;
 }
 
+/// Installs `handler` for `sig` unless the signal is ignored (as under
+/// nohup, which the program must honour).
+void take_signal(int sig, void (*handler)(int), int flags) {
+  sigaction(sig, nullptr, &saved_actions[sig]);
+  if (saved_actions[sig].sa_handler == SIG_IGN) return;
+  struct sigaction a {};
+  a.sa_handler = handler;
+  a.sa_flags = flags;
+  sigemptyset(&a.sa_mask);
+  sigaction(sig, &a, nullptr);
+}
+
 void install_handlers() {
+  int copy = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (copy >= 0) tty_fd = copy;
+  null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  end_requested = 0;
   sigemptyset(&saved_mask);
   sigprocmask(SIG_SETMASK, nullptr, &saved_mask);
-  for (int sig : ending_signals) {
-    sigaction(sig, nullptr, &saved_actions[sig]);
-    if (saved_actions[sig].sa_handler == SIG_IGN) continue;  // e.g. under nohup
-    struct sigaction a {};
-    a.sa_handler = on_ending_signal;
-    a.sa_flags = SA_RESETHAND;
-    sigemptyset(&a.sa_mask);
-    sigaction(sig, &a, nullptr);
-  }
+  sigemptyset(&request_mask);
+  for (int sig : request_signals) sigaddset(&request_mask, sig);
+  for (int sig : fatal_signal_list()) take_signal(sig, on_fatal_signal, SA_RESETHAND);
+  // Restarted, so that a file being read or written when the request comes
+  // goes on unharmed; the key wait is interrupted all the same.
+  for (int sig : request_signals) take_signal(sig, on_end_request, SA_RESTART);
   for (int sig : job_signals) {
     sigaction(sig, nullptr, &saved_actions[sig]);
     if (sig == SIGTSTP && saved_actions[sig].sa_handler == SIG_IGN) continue;
@@ -147,10 +231,22 @@ void install_handlers() {
   sigprocmask(SIG_BLOCK, &blocked, nullptr);
 }
 
+/// After a request to end, the alarm stays armed and its handler in place:
+/// the program's last lines, written after this, must not block either.
 void remove_handlers() {
-  for (int sig : ending_signals) sigaction(sig, &saved_actions[sig], nullptr);
+  for (int sig : fatal_signal_list()) {
+    if (sig != SIGALRM || end_requested == 0) sigaction(sig, &saved_actions[sig], nullptr);
+  }
+  for (int sig : request_signals) sigaction(sig, &saved_actions[sig], nullptr);
   for (int sig : job_signals) sigaction(sig, &saved_actions[sig], nullptr);
   sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  if (tty_fd != STDOUT_FILENO) {
+    if (end_requested != 0) dup2(tty_fd, STDOUT_FILENO);
+    close(tty_fd);
+    tty_fd = STDOUT_FILENO;
+  }
+  if (null_fd >= 0) close(null_fd);
+  null_fd = -1;
 }
 
 void close_at_exit() {
@@ -440,7 +536,7 @@ void suspend(Terminal& t, const Grid& grid, int row, int column) {
   suspend_asked = 0;
   prepare_leave_text(t, grid, row, column);
   endwin();
-  restore_modes();
+  restore_modes(true);
   struct sigaction ours, dflt{};
   dflt.sa_handler = SIG_DFL;
   sigemptyset(&dflt.sa_mask);
@@ -503,12 +599,18 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
   refresh();
 }
 
-/// The terminal has gone (hang-up, closed window): end as on SIGHUP.
-[[noreturn]] void terminal_gone() {
-  restore_modes();
-  signal(SIGHUP, SIG_DFL);
-  raise(SIGHUP);
-  _exit(128 + SIGHUP);
+/// The terminal has gone (hang-up, closed window): the program is to end
+/// as on SIGHUP, which the kernel sends as well.
+int terminal_gone() {
+  if (end_requested == 0) end_requested = SIGHUP;
+  return end_requested;
+}
+
+/// The request to end, reported at the key wait: the program has reached
+/// it, so the alarm that would have ended it is not needed.
+int take_end_request() {
+  alarm(0);
+  return end_requested;
 }
 
 }  // namespace
@@ -556,6 +658,7 @@ Terminal* terminal_open(std::string& problem) {
   install_handlers();
   t->wait_mask = saved_mask;
   for (int sig : job_signals) sigdelset(&t->wait_mask, sig);
+  for (int sig : request_signals) sigdelset(&t->wait_mask, sig);
   open_terminal = t;
   static bool registered = false;
   if (!registered) registered = std::atexit(close_at_exit) == 0;
@@ -568,14 +671,21 @@ void terminal_show(Terminal& t, const Grid& grid, int row, int column) {
   present(t, grid, row, column);
 }
 
-void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
-                        std::deque<std::string>& pending) {
+int terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
+                       std::deque<std::string>& pending) {
   present(t, grid, row, column);
   const std::size_t before = pending.size();
   std::deque<std::string> dropped;  // typed while too small: the screen was not seen
   while (pending.size() == before) {
     dropped.clear();
     if (resized || suspend_asked || continued) present(t, grid, row, column);
+    // A request to end that comes after this look waits for the pselect,
+    // which lets it in: none is missed between the look and the wait.
+    sigprocmask(SIG_BLOCK, &request_mask, nullptr);
+    if (end_requested != 0) {
+      sigprocmask(SIG_UNBLOCK, &request_mask, nullptr);
+      return take_end_request();
+    }
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(STDIN_FILENO, &readable);
@@ -583,9 +693,11 @@ void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
     timespec delay{t.esc_delay_ms / 1000, (t.esc_delay_ms % 1000) * 1000000L};
     int r = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, waiting ? &delay : nullptr,
                     &t.wait_mask);
+    int wait_errno = errno;
+    sigprocmask(SIG_UNBLOCK, &request_mask, nullptr);
     if (r < 0) {
-      if (errno == EINTR) continue;
-      terminal_gone();
+      if (wait_errno == EINTR) continue;
+      return terminal_gone();
     }
     std::deque<std::string>& keys = t.too_small ? dropped : pending;
     if (r == 0) {  // nothing more after an Esc or part of a sequence
@@ -595,20 +707,37 @@ void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
     char bytes[4096];
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) terminal_gone();
+    if (n <= 0) return terminal_gone();
     key_decoder_feed(t.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
   }
+  return 0;
 }
 
 bool terminal_close(Terminal* t) {
   if (t == nullptr || t != open_terminal) return false;
   const bool last_screen_shown = t->shown_valid && !t->too_small;
+  if (end_requested != 0) {
+    // Asked to end: the terminal may have stopped reading, so nothing from
+    // here on may wait for it.  What curses still sends goes nowhere (the
+    // screen is shown already) and the alarm bounds the program's last
+    // lines.
+    if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+    alarm(end_grace_seconds);
+  }
   endwin();
   modes_changed = 1;  // endwin gave the modes back; this places the cursor
-  restore_modes();
+  restore_modes(end_requested == 0);
   remove_handlers();
   delscreen(t->screen);
   open_terminal = nullptr;
   delete t;
   return last_screen_shown;
+}
+
+int terminal_end_request() { return end_requested; }
+
+void end_by_signal(int signal_number) {
+  alarm(0);
+  default_action(signal_number);
+  _exit(128 + signal_number);
 }

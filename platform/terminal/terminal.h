@@ -23,10 +23,25 @@ void terminal_show(Terminal& t, const Grid& grid, int row, int column);
 /// every key text received to `pending`, in order.  Redraws on a resize, and
 /// shows a size message while the terminal is smaller than 80 x 24; keys
 /// typed meanwhile are dropped, as they were typed without the screen.
-void terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
-                        std::deque<std::string>& pending);
+/// Returns 0, or the signal that asked the program to end: SIGTERM or
+/// SIGHUP (a hang-up of the terminal counts as SIGHUP).  The program then
+/// keeps what it must, draws nothing more, calls terminal_close and ends
+/// with end_by_signal; should it not come back to a key wait or end within
+/// a couple of seconds of the signal, the terminal is given back and the
+/// program ended by the signal without it.
+int terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
+                       std::deque<std::string>& pending);
 /// Restores the terminal's modes, leaving the last screen visible, and frees
 /// `t`.  Safe to call once on every way out.  Returns false when the last
 /// screen could not be shown (the size message stood in its place), so that
-/// the caller can write its text as plain lines (plain_text.h).
+/// the caller can write its text as plain lines (plain_text.h).  After a
+/// request to end nothing here waits for the terminal, which may have
+/// stopped reading, and the program has a couple of seconds left for its
+/// last lines.
 bool terminal_close(Terminal* t);
+/// The signal that asked the program to end while the terminal was open
+/// (see terminal_read_keys), or 0; still known after terminal_close.
+int terminal_end_request();
+/// Ends the program by `signal_number` with the signal's default action,
+/// as it would have ended without a handler.  After terminal_close.
+[[noreturn]] void end_by_signal(int signal_number);

@@ -1,7 +1,7 @@
 // How the programs end in a real terminal: every error exit leaves its
-// blinking light red message on the screen and a non-zero status, and every
-// way out (farewell, error exit, signals, Ctrl-C) gives the terminal back
-// in the modes it had.
+// blinking light red message on the screen, its cause on standard error
+// below it and a non-zero status, and every way out (farewell, error exit,
+// signals, Ctrl-C) gives the terminal back in the modes it had.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -46,7 +46,15 @@ TEST_P(ErrorExits, LeaveTheirMessageBlinkingAndFail) {
     if (!c.rows[i].empty())
       expect_colours(run, row, 1, static_cast<int>(c.rows[i].size()), 12, 0, true);
   }
-  for (int r = static_cast<int>(c.rows.size()) + 1; r <= 23; ++r) expect_row(run, r, "");
+  // Below the message, once the terminal is given back: the cause, in the
+  // terminal's own colours, as standard error writes it.
+  const int cause_row = static_cast<int>(c.rows.size()) + 1;
+  EXPECT_EQ(run.row_text(cause_row).rfind("veltran: ", 0), 0u) << run.screen_text();
+  for (int column = 1; column <= 8; ++column) {
+    EXPECT_EQ(run.cell(cause_row, column).pc_foreground(), -1) << column;
+    EXPECT_FALSE(run.cell(cause_row, column).blink) << column;
+  }
+  for (int r = cause_row + 1; r <= 23; ++r) expect_row(run, r, "");
   expect_modes_restored(run);
 }
 

@@ -293,6 +293,12 @@ void TerminalRun::signal(int signal_number) {
   if (kill(child_, signal_number) != 0) ADD_FAILURE() << "kill: " << std::strerror(errno);
 }
 
+void TerminalRun::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
 bool TerminalRun::wait_until(const std::function<bool()>& done) {
   auto give_up = std::chrono::steady_clock::now() + patience;
   while (!done()) {
@@ -327,6 +333,28 @@ bool TerminalRun::wait_for_exit() {
   }
   ended_ = waitpid(child_, &wait_status_, 0) == child_;
   return ended_ && !(WIFSIGNALED(wait_status_) && WTERMSIG(wait_status_) == SIGKILL);
+}
+
+bool TerminalRun::wait_for_exit_unread() {
+  if (ended_) return true;
+  auto give_up = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    pid_t r = waitpid(child_, &wait_status_, WNOHANG);
+    if (r == child_) break;
+    if (r < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() > give_up) {
+      ADD_FAILURE() << "the program did not end while its terminal was not read";
+      kill(child_, SIGKILL);
+      waitpid(child_, &wait_status_, 0);
+      ended_ = true;
+      return false;
+    }
+    poll(nullptr, 0, 20);
+  }
+  ended_ = true;
+  while (pump(50)) {
+  }
+  return !(WIFSIGNALED(wait_status_) && WTERMSIG(wait_status_) == SIGKILL);
 }
 
 int TerminalRun::exit_code() const {
@@ -375,6 +403,30 @@ std::string TerminalRun::screen_text() const {
     s += '\n';
   }
   return s;
+}
+
+bool TerminalRun::ever_showed(std::string_view text, int row) const {
+  if (text.empty()) return true;
+  VTerm* replay = vterm_new(rows_, columns_);
+  vterm_set_utf8(replay, 1);
+  VTermScreen* screen = vterm_obtain_screen(replay);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_reset(screen, 1);
+  bool seen = false;
+  for (std::size_t i = 0; i < output_.size() && !seen; ++i) {
+    vterm_input_write(replay, &output_[i], 1);
+    // The text can only have come whole with its own last byte.
+    if (output_[i] != text.back()) continue;
+    std::string line;
+    for (int c = 0; c < columns_; ++c) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{row - 1, c}, &cell);
+      line += utf8(cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
+    }
+    seen = line.find(text) != std::string::npos;
+  }
+  vterm_free(replay);
+  return seen;
 }
 
 std::pair<int, int> TerminalRun::cursor() const {

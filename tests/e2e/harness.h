@@ -98,6 +98,10 @@ class TerminalRun {
   void report_size(int rows, int columns);
   /// Sends a signal to the program.
   void signal(int signal_number);
+  /// Closes the terminal as a dropped connection does: the kernel hangs up
+  /// the program's side (SIGHUP, and reads and writes fail).  Nothing more
+  /// can be read or typed; what the terminal showed stays readable.
+  void hang_up();
 
   // --- waiting -------------------------------------------------------------
   // The waits give up after a generous limit only so that a broken run
@@ -110,6 +114,10 @@ class TerminalRun {
   /// Reads to the end of the output and collects the exit status.  Returns
   /// false (and kills the program) if it does not end.
   bool wait_for_exit();
+  /// wait_for_exit without reading the program's output while it runs, so
+  /// that a terminal that has stopped reading stays stalled; what is left
+  /// is read once the program has ended.
+  bool wait_for_exit_unread();
 
   // --- what the terminal shows --------------------------------------------
   TerminalCell cell(int row, int column) const;  ///< 1-based
@@ -119,6 +127,10 @@ class TerminalRun {
   std::string text_at(int row, int column, int length) const;
   /// Every row, blanks at the end removed, joined with line ends.
   std::string screen_text() const;
+  /// Whether row `row` ever held `text` (UTF-8) while the output so far
+  /// came in, even when later output replaced it: the output is played
+  /// again, byte by byte, on a terminal of the present size.
+  bool ever_showed(std::string_view text, int row) const;
   /// The cursor, 1-based (row, column).
   std::pair<int, int> cursor() const;
   int rows() const { return rows_; }

@@ -122,16 +122,24 @@ struct SaveFault {
   long long file_size_limit;  // -1: none
   const char* read_only;      // "" or the file or folder made read-only (tolva without root)
   FailureKind kind;
+  const char* kept_in;  // where the rescue copy goes: ".", "home", or "" where none can be written
 };
 
-TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
+TEST_F(EditorFaults, FailedSaveReportsItKeepsTheSetAndLeavesTheFilesWhole) {
   const std::vector<SaveFault> cases = {
-      {"full disk", "SET.CTL", "SET.CTL", 10000, "", FailureKind::write_error},
-      {"full disk, no room at all", "SET.CTL", "SET.CTL", 0, "", FailureKind::write_error},
-      {"read-only folder", "RO\\SET.CTL", "RO/SET.CTL", -1, "RO", FailureKind::write_error},
-      {"missing folder", "NO\\SET.CTL", "", -1, "", FailureKind::unusable_name},
-      {"read-only file", "SET.CTL", "SET.CTL", -1, "SET.CTL", FailureKind::write_error},
+      {"full disk", "SET.CTL", "SET.CTL", 10000, "", FailureKind::write_error, ""},
+      {"full disk, no room at all", "SET.CTL", "SET.CTL", 0, "", FailureKind::write_error, ""},
+      {"read-only folder", "RO\\SET.CTL", "RO/SET.CTL", -1, "RO", FailureKind::write_error, "."},
+      {"missing folder", "NO\\SET.CTL", "", -1, "", FailureKind::unusable_name, "."},
+      {"read-only file", "SET.CTL", "SET.CTL", -1, "SET.CTL", FailureKind::write_error, "."},
+      {"read-only current folder", "SET.CTL", "", -1, ".", FailureKind::write_error, "home"},
   };
+  // The home and the temporary folder of the run are the test's.
+  mkdir("home", 0777);
+  mkdir("tmp", 0777);
+  chmod("home", 0777);
+  chmod("tmp", 0777);
+  const std::string here = dir.path;
   ReadOnlyCases read_only_cases;
   for (const SaveFault& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,30 +151,53 @@ TEST_F(EditorFaults, FailedSaveReportsItAndLeavesTheFilesWhole) {
     if (*c.users_file) write_file(c.users_file, users_set);
     RunOptions options;
     options.file_size_limit = c.file_size_limit;
+    options.environment = {{"HOME", here + "/home"}, {"TMPDIR", here + "/tmp"}};
     if (*c.read_only) {
       chmod(".", 0777);
       chmod("RO", 0777);
-      chmod(c.read_only, std::string(c.read_only) == "RO" ? 0555 : 0444);
+      chmod(c.read_only, std::string(c.read_only) == "SET.CTL" ? 0444 : 0555);
       options.unprivileged = true;
     }
     // Open the big set, then save it under the target name.
     RunResult r =
         faults::run_editor_keys(std::string("EBIG.CTL{Enter}QN") + c.target + "{Enter}YQ", options);
+    chmod(".", 0700);
     expect_error_exit(r, illegal_name, c.kind);
     expect_file("BIG.CTL", big);
     if (*c.users_file) expect_file(c.users_file, users_set);
     EXPECT_EQ(faults::folder_entries("RO").size(),
               std::string(c.users_file) == "RO/SET.CTL" ? 1u : 0u)
         << "a temporary file was left in RO";
-    std::vector<std::string> here = faults::folder_entries(".");
-    std::vector<std::string> expected = {"BIG.CTL", "KEST.CTL", "RO", "config.bbs"};
+
+    // The cause, then where the set was kept, for standard error.
+    ASSERT_EQ(r.last_words.size(), 2u) << r.output;
+    EXPECT_NE(r.last_words[0].find("SET.CTL"), std::string::npos) << r.last_words[0];
+    const std::string kept = std::string(c.kept_in) == "." ? here : here + "/" + c.kept_in;
+    if (*c.kept_in) {
+      EXPECT_EQ(r.last_words[1], "the open set was kept as " + kept + "/SET.CTL.rescue");
+      expect_file(kept + "/SET.CTL.rescue", big);
+    } else {
+      EXPECT_EQ(
+          r.last_words[1].rfind(
+              "the open set could not be kept: " + here + "/SET.CTL.rescue: File too large; ", 0),
+          0u)
+          << r.last_words[1];
+    }
+    std::vector<std::string> expected = {"BIG.CTL", "KEST.CTL", "RO", "config.bbs", "home", "tmp"};
     if (std::string(c.users_file) == "SET.CTL") expected.push_back("SET.CTL");
+    if (std::string(c.kept_in) == ".") expected.push_back("SET.CTL.rescue");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(here, expected) << "a file was created or left behind";
+    EXPECT_EQ(faults::folder_entries("."), expected) << "a file was created or left behind";
+    EXPECT_EQ(faults::folder_entries("home"), std::string(c.kept_in) == "home"
+                                                  ? std::vector<std::string>{"SET.CTL.rescue"}
+                                                  : std::vector<std::string>{});
+    EXPECT_EQ(faults::folder_entries("tmp"), std::vector<std::string>{});
     chmod("RO", 0755);
     unlink("RO/SET.CTL");
     chmod("SET.CTL", 0644);
     unlink("SET.CTL");
+    unlink("SET.CTL.rescue");
+    unlink("home/SET.CTL.rescue");
   }
   read_only_cases.skip_if_any_passed_over();
 }

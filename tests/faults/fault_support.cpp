@@ -24,6 +24,7 @@ constexpr uid_t nobody = 65534;
 
 /// In the child, before anything else runs: the faults it is to meet.
 void apply_in_child(const RunOptions& o) {
+  for (const auto& [name, value] : o.environment) setenv(name.c_str(), value.c_str(), 1);
   if (o.file_size_limit >= 0) {
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
@@ -120,7 +121,7 @@ int wait_exit(int pid) {
 }
 
 RunResult run_editor_keys(std::string_view key_script, const RunOptions& options) {
-  return run_child([&](int out) {
+  RunResult r = run_child([&](int out) {
     apply_in_child(options);
     auto e = std::make_unique<Editor>();
     key_set_up(e->console);
@@ -133,9 +134,24 @@ RunResult run_editor_keys(std::string_view key_script, const RunOptions& options
     }
     std::string rows;
     for (int row = 1; row <= 25; ++row) rows += row_text(e->console.screen, row) + "\n";
+    for (const std::string& line : e->last_words) rows += line + "\n";
     write_all(out, rows);
     return status;
   });
+  // Past the 25 rows of the screen: the last words, a line each.
+  std::size_t start = 0;
+  for (int row = 1; row <= 25 && start != std::string::npos; ++row) {
+    start = r.output.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return r;
+  for (std::size_t at = start; at < r.output.size();) {
+    std::size_t end = r.output.find('\n', at);
+    r.last_words.push_back(r.output.substr(at, end - at));
+    at = end == std::string::npos ? r.output.size() : end + 1;
+  }
+  r.output.resize(start);
+  return r;
 }
 
 std::string screen_row(const RunResult& r, int row) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shared/origin_set.h"
@@ -15,6 +16,9 @@ namespace faults {
 struct RunOptions {
   long long file_size_limit = -1;  ///< RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 none
   bool unprivileged = false;       ///< drop root first, so permission bits apply
+  /// Environment variables set in the child (such as HOME and TMPDIR, so
+  /// that a rescue copy stays in the test's folders).
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct RunResult {
@@ -22,6 +26,9 @@ struct RunResult {
   int signal = 0;        ///< the signal that ended it, else 0
   std::string output;    ///< tolva: stdout and stderr; editor: the screen rows
   long max_rss_kb = 0;   ///< the child's peak resident memory
+  /// The editor: the lines it would write to standard error at its end
+  /// (without "veltran: ").
+  std::vector<std::string> last_words;
 };
 
 /// Runs the real tolva with `args` in the current directory.
@@ -36,8 +43,8 @@ int wait_exit(int pid);
 
 /// Runs the whole editor (run_editor) on `key_script` in a child process
 /// started in the current directory.  The output holds rows 1 to 25 of the
-/// last screen, one per line.  A script that runs out before the editor ends
-/// gives exit status 125.
+/// last screen, one per line; last_words what the run had to tell.  A script that runs out before
+/// the editor ends gives exit status 125.
 RunResult run_editor_keys(std::string_view key_script, const RunOptions& options = {});
 
 /// Row `row` (1-25) of an editor run's screen, trailing blanks removed.

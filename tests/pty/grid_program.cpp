@@ -28,7 +28,10 @@ int main(int argc, char** argv) {
   Grid grid = test_grid::make();
   std::deque<std::string> keys;
   for (;;) {
-    terminal_read_keys(*t, grid, test_grid::cursor_row, 1, keys);
+    if (int signal = terminal_read_keys(*t, grid, test_grid::cursor_row, 1, keys)) {
+      terminal_close(t);
+      end_by_signal(signal);  // asked to end: nothing to keep here
+    }
     while (!keys.empty()) {
       std::string key = keys.front();
       keys.pop_front();
