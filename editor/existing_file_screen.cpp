@@ -20,6 +20,7 @@ Next existing_file_screen(Editor& e) {
   // menu draws its own.
   title_bar(s);
   print(s, "Getting information, hold on for a couple of secs...");
+  show_now(e.console);
   load_origin_set(e.current_file_name, NumberMode::editor, e.echoes.table);
   area_name_lookups(e);
   e.set_open = true;

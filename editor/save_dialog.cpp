@@ -19,6 +19,7 @@ Next save_dialog(Editor& e) {
   work_area(s);
   title_bar(s);
   print(s, "Saving the information, hold on...");
+  show_now(e.console);
   // Written to a temporary file and renamed over the old one, so a save that
   // fails leaves the previous set whole before the error exit runs.
   save_origin_set(e.current_file_name, e.echoes.table);

@@ -30,6 +30,7 @@ void settings_read(Editor& e) {
 }
 
 void settings_write(Editor& e) {
+  show_now(e.console);  // the screen is seen while a slow disk writes
   std::string bytes = e.bbs_name + "\r\n" + e.config_file_name + "\r\n";
   dos::replace_file(settings_file_name, bytes);
 }

@@ -17,3 +17,9 @@ struct Console {
   KeyText last_key;              ///< the result of the latest key_wait
   Terminal* terminal = nullptr;  ///< shows the screen and fills `pending`; null in tests
 };
+
+/// Sends the screen to the terminal now, before a slow step (loading,
+/// saving), so that its message is seen while the step runs; otherwise the
+/// screen reaches the terminal at the next key wait.  Nothing without a
+/// terminal.
+void show_now(Console& c);

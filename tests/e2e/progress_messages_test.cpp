@@ -1,0 +1,50 @@
+// The messages that stand on the screen while a slow step runs reach the
+// terminal before the step starts, not at the next key wait, when the next
+// screen has already replaced them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/files/temp_folder.h"
+
+namespace {
+
+constexpr char loading[] = "Getting information, hold on for a couple of secs...";
+constexpr char saving[] = "Saving the information, hold on...";
+
+TEST(ProgressMessages, TheLoadingMessageStandsWhileALargeSetLoads) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  // One echo whose origin line is 128 MiB of NULs, which are left out: a
+  // load of a second or so, on a file that takes no room on the disk.
+  write_file(bbs.path + "/HUGE.CTL", "  1\r\n 12\r\n  1\r\n");
+  ASSERT_EQ(truncate((bbs.path + "/HUGE.CTL").c_str(), 128L << 20), 0);
+  TerminalRun run(veltran_in(bbs.path));
+  ASSERT_NO_FATAL_FAILURE(enter_file_name(run, "E", "huge.ctl"));
+  // The message is seen on the terminal while the editor still reads.
+  EXPECT_TRUE(run.wait_for_text(loading, 1));
+  ASSERT_TRUE(run.wait_for_text(" Total echos -  1 ", 1));
+  run.press("Q");
+  ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
+}
+
+TEST(ProgressMessages, TheSavingMessageReachesTheTerminalBeforeTheSave) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(veltran_in(bbs.path));
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "N", "sets.ctl"));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
+  run.press("Y");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  // The save is too quick to be watched; the output played again shows the
+  // message came before the main menu replaced it.
+  EXPECT_TRUE(run.ever_showed(saving, 1));
+  EXPECT_TRUE(file_exists(bbs.path + "/SETS.CTL"));
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(run));
+}
+
+}  // namespace
