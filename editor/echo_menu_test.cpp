@@ -211,6 +211,7 @@ TEST(FileNameDialog, NewNameIsShownAndUsed) {
 struct FailedSaveCase {
   const char* name;
   std::string file_name;
+  std::string rescue;  ///< the rescue copy of the open set, in the current folder
   friend void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -228,14 +229,20 @@ TEST_P(FailedSave, EndsThroughTheErrorExit) {
   EXPECT_EQ(f.text(2), "");
   EXPECT_EQ(f.text(3), "Aborting program!");
   EXPECT_EQ(read_file("DIR.CTL/keep"), "kept");
+  // The set that could not be saved is kept, and both the cause and the
+  // copy are told.
+  EXPECT_EQ(read_file(GetParam().rescue), "  0\r\n");
+  ASSERT_EQ(f.e.last_words.size(), 2u);
+  EXPECT_EQ(f.e.last_words[1], "the open set was kept as " + f.dir.path + "/" + GetParam().rescue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailedSave,
-                         ::testing::Values(FailedSaveCase{"missing_directory", "nodir\\a.ctl"},
-                                           FailedSaveCase{"wildcard", "a?.ctl"},
-                                           FailedSaveCase{"directory_in_its_place", "dir.ctl"},
-                                           FailedSaveCase{"unmapped_drive", "q:a.ctl"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedSave,
+    ::testing::Values(FailedSaveCase{"missing_directory", "nodir\\a.ctl", "A.CTL.rescue"},
+                      FailedSaveCase{"wildcard", "a?.ctl", "A_.CTL.rescue"},
+                      FailedSaveCase{"directory_in_its_place", "dir.ctl", "DIR.CTL.rescue"},
+                      FailedSaveCase{"unmapped_drive", "q:a.ctl", "A.CTL.rescue"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

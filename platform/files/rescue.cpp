@@ -108,7 +108,9 @@ std::string rescue_file_name(std::string_view dos_name) {
   for (unsigned char byte : last) {
     // The bytes are the PC's; the host file system takes their glyphs in
     // UTF-8, and a control byte shows as its PC symbol, never raw.
-    if (byte >= 0x20 && byte < 0x7F) {
+    if (byte == '*' || byte == '?') {
+      name += '_';  // a wildcard has no place in a file's name
+    } else if (byte >= 0x20 && byte < 0x7F) {
       name += static_cast<char>(byte);
     } else {
       name += utf8_encode(cp437_to_unicode(byte));

@@ -9,7 +9,8 @@
 
 /// The host file name of a rescue copy of `dos_name`, before any number: the
 /// name's last part in its host UTF-8 form, then ".rescue" ("C:\BBS\SETS.CTL"
-/// gives "SETS.CTL.rescue").
+/// gives "SETS.CTL.rescue").  A wildcard becomes "_", and a part with no name
+/// in it ("", ".", "..") "SET".
 std::string rescue_file_name(std::string_view dos_name);
 
 /// Writes `bytes` as a new file under rescue_file_name(dos_name), or with

@@ -66,7 +66,9 @@ struct Terminal {
 // program that is not at its key wait may be stuck in a write to a stalled
 // terminal, which would never return: so the handler points standard
 // output, where curses writes, at /dev/null, which ends such a write at
-// once; nothing more is drawn after a request anyway.  If the program has
+// once; nothing more is drawn after a request anyway.  (Making the output
+// non-blocking would not do: curses tries a write that would block again
+// and again.)  If the program has
 // still not reached its key wait after end_grace_seconds (a slow step, or a
 // fault), an alarm gives the terminal back and ends it by the signal.
 //
