@@ -97,7 +97,8 @@ struct SmallEnd {
 class SmallTerminalEnd : public testing::TestWithParam<SmallEnd> {};
 
 // The last screen could not be shown: its message follows the size message
-// as plain lines once the terminal has been given back.
+// as plain lines once the terminal has been given back, and the cause of
+// the error exit after it.
 TEST_P(SmallTerminalEnd, WritesTheLastScreenAsPlainText) {
   const SmallEnd& c = GetParam();
   ScopedTempDir bbs;
@@ -111,8 +112,9 @@ TEST_P(SmallTerminalEnd, WritesTheLastScreenAsPlainText) {
   int row = 1 + static_cast<int>(size.size() - 1) / c.columns;
   EXPECT_EQ(run.text_at(1, 1, std::min<int>(c.columns, size.size())), size.substr(0, c.columns));
   for (const std::string& line : c.message) expect_row(run, ++row, line);
-  expect_row(run, ++row, "");
-  EXPECT_FALSE(run.cell(row - 1, 1).blink);
+  EXPECT_FALSE(run.cell(row, 1).blink);
+  // Then the cause, on standard error.
+  EXPECT_EQ(run.row_text(++row).rfind("veltran: ", 0), 0u) << run.screen_text();
   EXPECT_TRUE(same_modes(run.modes(), run.initial_modes())) << describe_modes(run.modes());
 }
 
