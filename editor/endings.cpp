@@ -22,8 +22,8 @@ std::string failure_message(const Editor& e, const Failure& f) {
   }
 }
 
-/// Writes the open set, as it stands, as a new file beside the user, and
-/// tells where, or why it could not be kept.
+/// Writes the open set, as it stands, as a rescue copy, and tells where it
+/// went or why it could not be kept.
 void keep_open_set(Editor& e) {
   if (!e.set_open) return;
   try {

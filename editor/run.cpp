@@ -4,42 +4,24 @@ namespace {
 
 Next show(Editor& e, Next next) {
   switch (next) {
-    case Next::main_menu:
-      return main_menu(e);
-    case Next::bbs_name_entry:
-      return bbs_name_entry(e);
-    case Next::config_path_entry:
-      return config_path_entry(e);
-    case Next::new_file_screen:
-      return new_file_screen(e);
-    case Next::existing_file_screen:
-      return existing_file_screen(e);
-    case Next::echo_menu:
-      return echo_menu(e);
-    case Next::save_dialog:
-      return save_dialog(e);
-    case Next::file_name_dialog:
-      return file_name_dialog(e);
-    case Next::add_echo:
-      return add_echo(e);
-    case Next::echo_chooser:
-      return echo_chooser(e);
-    case Next::echo_screen:
-      return echo_screen(e);
-    case Next::add_origin_lines:
-      return add_origin_lines(e);
-    case Next::view_origin_lines:
-      return view_origin_lines(e);
-    case Next::edit_origin_line:
-      return edit_origin_line(e);
-    case Next::delete_origin_line:
-      return delete_origin_line(e);
-    case Next::zap_echo:
-      return zap_echo(e);
-    case Next::renumber_echo:
-      return renumber_echo(e);
-    case Next::farewell:
-      break;
+    case Next::main_menu: return main_menu(e);
+    case Next::bbs_name_entry: return bbs_name_entry(e);
+    case Next::config_path_entry: return config_path_entry(e);
+    case Next::new_file_screen: return new_file_screen(e);
+    case Next::existing_file_screen: return existing_file_screen(e);
+    case Next::echo_menu: return echo_menu(e);
+    case Next::save_dialog: return save_dialog(e);
+    case Next::file_name_dialog: return file_name_dialog(e);
+    case Next::add_echo: return add_echo(e);
+    case Next::echo_chooser: return echo_chooser(e);
+    case Next::echo_screen: return echo_screen(e);
+    case Next::add_origin_lines: return add_origin_lines(e);
+    case Next::view_origin_lines: return view_origin_lines(e);
+    case Next::edit_origin_line: return edit_origin_line(e);
+    case Next::delete_origin_line: return delete_origin_line(e);
+    case Next::zap_echo: return zap_echo(e);
+    case Next::renumber_echo: return renumber_echo(e);
+    case Next::farewell: break;
   }
   return Next::farewell;
 }
