@@ -422,8 +422,9 @@ TEST(PickerRun, FailingToWriteEchoorig) {
 
   ::mkdir("DIR", 0755);
   ::rename("echoorig.ctl", "DIR/x");
-  ::rename("DIR", "echoorig.ctl");  // a folder where the file belongs
-  EXPECT_EQ(run("SETS.CTL").status, 64);
+  ::rename("DIR", "echoorig.ctl");  // a folder where the file belongs: it cannot be written
+  EXPECT_EQ(run("SETS.CTL").status, 73);
+  EXPECT_EQ(run("/A SETS.CTL").status, 73);
 }
 
 TEST(PickerRun, TerminalGetsColoursAndClearing) {

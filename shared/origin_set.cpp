@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/files/cp437.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/text_reader.h"
 
@@ -61,8 +62,9 @@ bool is_decimal(std::string_view t) {
 }
 
 [[noreturn]] void bad_number(std::string_view text, const char* what) {
+  // The text comes from the file: shown by its glyphs, never as control bytes.
   throw Failure(FailureKind::bad_data,
-                std::string(what) + ": \"" + std::string(text) + "\" is not a usable number");
+                std::string(what) + ": \"" + cp437_to_utf8(text) + "\" is not a usable number");
 }
 
 /// Longest number text kept; a longer one is no number a program could
@@ -158,7 +160,13 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
   auto file = std::make_unique<dos::InputFile>(dos_name);
   TextReader in(*file);
-  load(in, mode, table);
+  try {
+    load(in, mode, table);
+  } catch (const Failure& f) {
+    // Failures of the file itself name it already; those of its data not.
+    if (f.kind != FailureKind::end_of_data && f.kind != FailureKind::bad_data) throw;
+    throw dos::failure_in(dos_name, f);
+  }
 }
 
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table) {

@@ -150,3 +150,39 @@ std::string control_glyphs(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+/// The character at the start of `text` and its length; length 0 when the
+/// text does not start with a well-formed UTF-8 character.
+Utf8Step well_formed_step(std::string_view text) {
+  Utf8Step step = utf8_decode(text);
+  if (step.length == 0) return {0, 0};  // cut in the middle
+  bool replacement = text.substr(0, static_cast<std::size_t>(step.length)) == "\xEF\xBF\xBD";
+  if (step.code == 0xFFFD && !replacement) return {0, 0};
+  return step;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_to_cp437(std::string_view text) {
+  std::string bytes;
+  while (!text.empty()) {
+    Utf8Step step = well_formed_step(text);
+    if (step.length == 0) return std::nullopt;
+    int byte = step.code < 0x80 ? static_cast<int>(step.code) : unicode_to_cp437(step.code);
+    if (byte < 0) return std::nullopt;
+    bytes += static_cast<char>(byte);
+    text.remove_prefix(static_cast<std::size_t>(step.length));
+  }
+  return bytes;
+}
+
+bool is_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    Utf8Step step = well_formed_step(bytes);
+    if (step.length == 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(step.length));
+  }
+  return true;
+}

@@ -4,6 +4,7 @@
 // the screen shows video memory as a PC would and typed characters become the
 // bytes a PC would store.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,3 +40,11 @@ void append_as_utf8(std::string& out, std::string_view bytes);
 /// control bytes become their PC glyphs, so that it sends a terminal no
 /// escape sequence; every other byte stays.
 std::string control_glyphs(std::string_view text);
+
+/// UTF-8 text as the PC bytes that show it; ASCII stands for itself, control
+/// characters included.  Nothing when the text is not UTF-8 or holds a
+/// character that code page 437 lacks.
+std::optional<std::string> utf8_to_cp437(std::string_view text);
+
+/// True when `bytes` are well-formed UTF-8 throughout.
+bool is_utf8(std::string_view bytes);

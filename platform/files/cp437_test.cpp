@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 TEST(Cp437, GlyphsOfPcBytes) {
@@ -99,4 +100,68 @@ TEST(Cp437, TextBecomesGlyphsByteForByte) {
 TEST(Cp437, ControlBytesOfQuotedTextBecomeGlyphs) {
   EXPECT_EQ(control_glyphs("2:280/464"), "2:280/464");
   EXPECT_EQ(control_glyphs("\x1b]0;x\x07 café\x7f"), "←]0;x• café⌂");
+}
+
+TEST(Cp437Text, BytesAsTheirGlyphsInUtf8) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"SETS.CTL", "SETS.CTL"},
+      {"CAF\x82.CTL", "CAF\xC3\xA9.CTL"},  // é
+      {"\x9b"
+       "2J",
+       "\xC2\xA2"
+       "2J"},                          // the PC's cent sign, never CSI
+      {"\x1b[2J", "\xE2\x86\x90[2J"},  // ESC as its arrow
+      {"a\rb\nc",
+       "a\xE2\x99\xAA"
+       "b\xE2\x97\x99"
+       "c"},                                                 // line ends as glyphs
+      {"\x7f\xb0\xff", "\xE2\x8C\x82\xE2\x96\x91\xC2\xA0"},  // house, shade, no-break blank
+      {std::string(1, '\0'), " "},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437_to_utf8(c.bytes), c.text) << c.text;
+  }
+}
+
+TEST(Cp437Text, Utf8TextAsPcBytes) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> bytes;  // nullopt: a character the PC lacks
+  };
+  const Case cases[] = {
+      {"SETS.CTL", "SETS.CTL"},
+      {"caf\xC3\xA9.ctl", "caf\x82.ctl"},
+      {"\xE2\x96\x91", "\xB0"},
+      {"A\tB\x01", "A\tB\x01"},  // ASCII bytes stand for themselves
+      {"", ""},
+      {"\xE2\x82\xAC", std::nullopt},  // the euro sign
+      {"\xC2\x9B"
+       "2J",
+       std::nullopt},                  // C1 CSI
+      {"\xE6\x97\xA5", std::nullopt},  // a CJK character
+      {"caf\xE9", std::nullopt},       // not UTF-8 at all
+      {"\xC3", std::nullopt},          // cut in the middle
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_to_cp437(c.text), c.bytes) << c.text;
+  }
+  for (int b = 0x20; b < 256; ++b) {
+    std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(utf8_to_cp437(cp437_to_utf8(byte)), byte) << b;
+  }
+}
+
+TEST(Cp437Text, TellsUtf8FromOtherBytes) {
+  EXPECT_TRUE(is_utf8(""));
+  EXPECT_TRUE(is_utf8("plain"));
+  EXPECT_TRUE(is_utf8("CAF\xC3\xA9"));
+  EXPECT_TRUE(is_utf8("\xEF\xBF\xBD"));  // U+FFFD itself
+  EXPECT_FALSE(is_utf8("CAF\x82"));
+  EXPECT_FALSE(is_utf8("\xC3"));
+  EXPECT_FALSE(is_utf8("\xC0\xAF"));
 }

@@ -1,14 +1,22 @@
 #pragma once
 // DOS file services on a POSIX file system.  Every file of both programs is
 // opened through here, so that a name means what it meant under DOS:
-//  - "\" and "/" both separate directories; a name is relative to the current
-//    directory unless it starts with a separator or a drive letter;
-//  - "X:" maps to the directory in the environment variable DOS_DRIVE_X;
-//    an unmapped drive is an unusable name;
+//  - "\" and "/" both separate directories, and a run of them reads as one;
+//    a name is relative to the current directory unless it starts with a
+//    separator or a drive letter;
+//  - "X:" maps to the directory in the environment variable DOS_DRIVE_X
+//    (a host path, taken as it stands); an unmapped drive is an unusable name;
+//  - a name's bytes are the PC's (code page 437): the host file system holds
+//    their UTF-8 form, so CAF\x82.CTL is the file CAFé.CTL;
 //  - each part of a name matches a directory entry regardless of ASCII case
 //    (an exact match wins); a new file takes the name as given;
-//  - "*", "?" or a control character make a name unusable.
-// Failures are thrown as Failure with the kind the programs' messages need.
+//  - "*", "?" or a control character make a name unusable;
+//  - only regular files are read or replaced: a folder, a pipe or a device
+//    is refused at once, never waited on;
+//  - a file with no write permission bit at all is read-only, as the DOS
+//    attribute was, whoever runs the program (root included).
+// Failures are thrown as Failure with the kind the programs' messages need
+// and the text "NAME: cause", the DOS name shown by its glyphs.
 
 #include <cstdint>
 #include <string>
@@ -21,11 +29,27 @@ namespace dos {
 /// The host path for a DOS name.  With must_exist, every part must be found
 /// (not_found for a missing last part, unusable_name for a missing directory);
 /// otherwise the directories must exist and the last part is matched when an
-/// entry of that name exists, else taken as given.
+/// entry of that name exists, else taken as given.  A name that ends in a
+/// separator names the directory itself.
+///
+/// Where no entry has the UTF-8 form of a part, an entry whose name is the
+/// part's raw PC bytes is still found (made by a version that wrote names so);
+/// only host names that are not UTF-8 are taken so, since a UTF-8 host name
+/// is the form of another DOS name.
 std::string host_path(std::string_view dos_name, bool must_exist);
 
-/// A file opened for sequential reading, read through one buffer so that a
-/// huge file costs no more memory than a small one.
+/// True when the two names lead to one file: the same file on disk (through
+/// any link, any spelling), or, where the file does not exist yet, the same
+/// name in the same directory regardless of ASCII case.  False when either
+/// name cannot be used.
+bool same_file(std::string_view a, std::string_view b);
+
+/// `failure`, found in the data of the file `dos_name`, with the name in
+/// front of its text.
+Failure failure_in(std::string_view dos_name, const Failure& failure);
+
+/// A regular file opened for sequential reading, read through one buffer so
+/// that a huge file costs no more memory than a small one.
 class InputFile {
  public:
   explicit InputFile(std::string_view dos_name);  ///< not_found, unusable_name, read_error
@@ -39,24 +63,38 @@ class InputFile {
   std::string_view read_block();
 
  private:
+  std::string name_;  ///< the DOS name, for failures
   int fd_ = -1;
   char buffer_[65536];
 };
 
-/// Creates or replaces a file with `bytes`, atomically: a temporary file in
-/// the same directory is written, flushed and renamed over the old one, which
-/// keeps its permission bits.  A failure at any point leaves the old file whole
-/// (write_error, or unusable_name for a name that cannot be used).
+/// Creates or replaces a file with `bytes`.  A symbolic link is followed, to
+/// a target that need not exist yet, and stays a link.  Normally a temporary
+/// file beside the file (unnamed where the file system allows, so that not
+/// even a kill leaves it behind) is written, flushed, given the old file's
+/// permission bits, owner and group (the owner where the system lets the
+/// user give it), and renamed over the old one.  Where no file can be made
+/// beside it, or the file has other hard links, the file is written in place
+/// with its old bytes kept in memory and put back on a failure.  A failure at
+/// any point leaves the old file whole: write_error (read-only, a folder or
+/// anything not a regular file, a full disk ...), or unusable_name for a name
+/// that cannot be used.
 void replace_file(std::string_view dos_name, std::string_view bytes);
+
+/// Removes the named temporary file of a replace in progress, if there is
+/// one.  Async-signal-safe: for the handlers of the signals that end a
+/// program, so that no temporary file is left behind.
+void remove_temporary_file();
 
 /// Appends `bytes` under an exclusive advisory lock, creating a missing file.
 /// When one of the file's last 128 bytes is a Ctrl-Z, the file is first cut
 /// at the first such Ctrl-Z, so the new text takes its place.  All bytes go
-/// out in one write, so programs appending at once lose no line.
+/// out in one write, so programs appending at once lose no line.  The same
+/// failures as replace_file.
 void append_file(std::string_view dos_name, std::string_view bytes);
 
 /// Byte access to a data file that belongs to another program: an existing
-/// file is opened read-only, a missing one is created empty.
+/// regular file is opened read-only, a missing one is created empty.
 class ByteFile {
  public:
   explicit ByteFile(std::string_view dos_name);  ///< unusable_name, read_error, write_error
@@ -70,6 +108,7 @@ class ByteFile {
   std::uint64_t size();
 
  private:
+  std::string name_;  ///< the DOS name, for failures
   int fd_ = -1;
 };
 

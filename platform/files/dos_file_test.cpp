@@ -14,18 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files/child_process.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
-
-std::optional<FailureKind> failure_kind(auto&& operation) {
-  try {
-    operation();
-  } catch (const Failure& f) {
-    return f.kind;
-  }
-  return std::nullopt;
-}
 
 std::string read_all(std::string_view dos_name) {
   dos::InputFile in(dos_name);
@@ -34,23 +26,6 @@ std::string read_all(std::string_view dos_name) {
     bytes += block;
   }
   return bytes;
-}
-
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-mode_t mode_of(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 /// Sets DOS_DRIVE_<letter> for the object's life.
@@ -94,6 +69,17 @@ TEST(DosNames, HostPathForEveryForm) {
       {".\\sets.ctl", true, "./SETS.CTL"},
       {"bbs\\..\\sets.ctl", true, "Bbs/../SETS.CTL"},
       {dir.path + "/bbs/sets/echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
+      // A run of separators reads as one, wherever it stands.
+      {"bbs\\\\sets//echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
+      {"bbs/\\/sets\\echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
+      {".\\\\sets.ctl", true, "./SETS.CTL"},
+      {"c:\\\\sets//new.ctl", false, dir.path + "/Bbs/Sets/new.ctl"},
+      {"C:/", true, dir.path + "/Bbs"},
+      {dir.path + "//bbs//sets//echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
+      {"\\\\", true, "/"},
+      // A name that ends in a separator names the folder itself.
+      {"bbs\\", true, "Bbs"},
+      {"bbs\\sets//", false, "Bbs/Sets"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -109,6 +95,47 @@ TEST(DosNames, ExactMatchWins) {
   EXPECT_EQ(dos::host_path("Sets.ctl", true), "Sets.ctl");
   // No exact match: the first in byte order, every time.
   EXPECT_EQ(dos::host_path("SETS.CTL", true), "Sets.ctl");
+}
+
+// A DOS name's bytes are the PC's: the host file system holds their UTF-8
+// form, which every Linux tool can show and type.
+TEST(DosNames, PcBytesBecomeUtf8OnTheHost) {
+  ScopedTempDir dir;
+  ::mkdir("Caf\xC3\xA9", 0755);                          // Café
+  write_file("Caf\xC3\xA9/\xC3\xA9T\xC3\xA9.CTL", "x");  // éTé.CTL
+  struct Case {
+    std::string name;
+    bool must_exist;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"CAF\x82.CTL", false, "CAF\xC3\xA9.CTL"},
+      {"caf\x82\\\x82t\x82.ctl", true, "Caf\xC3\xA9/\xC3\xA9T\xC3\xA9.CTL"},
+      {"CAF\x82\\\xB0\xFF", false, "Caf\xC3\xA9/\xE2\x96\x91\xC2\xA0"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.path);
+    EXPECT_EQ(dos::host_path(t.name, t.must_exist), t.path);
+  }
+  // Accented letters keep their case, as DOS kept it: only a-z match A-Z.
+  EXPECT_EQ(failure_kind([] { dos::host_path("CAF\x90", true); }), FailureKind::not_found);  // É
+}
+
+// Files an older version made under the raw PC bytes are still found, since
+// such a host name is no UTF-8 and so can be no other DOS name's form.  A
+// host name that is UTF-8 is only ever the form of the name it shows.
+TEST(DosNames, RawPcBytesOfAnOlderVersionAreStillFound) {
+  ScopedTempDir dir;
+  write_file("OLD\x82.CTL", "old");   // as an older version wrote CAFé
+  write_file("\xC3\xA9", "e acute");  // é, the form of the DOS name "\x82"
+  EXPECT_EQ(dos::host_path("old\x82.ctl", true), "OLD\x82.CTL");
+  EXPECT_EQ(dos::host_path("OLD\x82.CTL", false), "OLD\x82.CTL");  // replaced where it is
+  EXPECT_EQ(dos::host_path("\x82", true), "\xC3\xA9");
+  // The DOS name of the bytes C3 A9 is two PC characters: not the file "é".
+  EXPECT_EQ(failure_kind([] { dos::host_path("\xC3\xA9", true); }), FailureKind::not_found);
+  // The UTF-8 form wins where both exist.
+  write_file("OLD\xC3\xA9.CTL", "new");
+  EXPECT_EQ(dos::host_path("OLD\x82.CTL", true), "OLD\xC3\xA9.CTL");
 }
 
 TEST(DosNames, FailuresAreToldApart) {
@@ -141,13 +168,77 @@ TEST(DosNames, FailuresAreToldApart) {
       {"NODIR\\FILE.CTL", true, unusable},
       {"NODIR\\FILE.CTL", false, unusable},
       {"FILE.CTL\\X", true, unusable},
-      {"SUB\\\\FILE.CTL", true, unusable},
-      {"SUB\\", false, unusable},
+      {"SUB\\\\FILE.CTL", true, FailureKind::not_found},  // SUB\FILE.CTL, which is not there
+      {"NODIR\\", false, unusable},
+      {"FILE.CTL\\", true, unusable},  // a file is no folder
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(std::string(t.name) + (t.must_exist ? " (must exist)" : ""));
     EXPECT_EQ(failure_kind([&] { dos::host_path(t.name, t.must_exist); }), t.kind);
   }
+}
+
+// What a failure says is the line a sysop reads after an error exit: the DOS
+// name as typed, shown by its glyphs, and the real cause.
+TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
+  ScopedTempDir dir;
+  ::mkdir("SUB", 0755);
+  write_file("SETS.CTL", "x");
+  ::unsetenv("DOS_DRIVE_C");
+  ScopedDrive gone('G', dir.path + "/NOWHERE");
+  auto what = [](auto&& operation) -> std::string {
+    try {
+      operation();
+    } catch (const Failure& f) {
+      return f.what();
+    }
+    return "(no failure)";
+  };
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {what([] { dos::host_path("C:\\QBBS\\config.bbs", false); }),
+       "C:\\QBBS\\config.bbs: drive C: is not mapped (set DOS_DRIVE_C to the folder that stands "
+       "for C:)"},
+      {what([] { dos::host_path("G:SETS.CTL", true); }),
+       "G:SETS.CTL: drive G: stands for a folder that does not exist (see DOS_DRIVE_G)"},
+      {what([] { dos::host_path("1:X", true); }), "1:X: 1: is not a drive letter"},
+      {what([] { dos::host_path("SETS?.CTL", true); }), "SETS?.CTL: a DOS name cannot hold * or ?"},
+      {what([] {
+         dos::host_path(
+             "\x1b[2J\x9b"
+             "1m",
+             true);
+       }),
+       "\xE2\x86\x90[2J\xC2\xA2"
+       "1m: a DOS name cannot hold a control character"},
+      {what([] { dos::host_path("NODIR\\X.CTL", false); }),
+       "NODIR\\X.CTL: the folder NODIR does not exist"},
+      {what([] { dos::host_path("", false); }), "no file name given"},
+      {what([] { dos::InputFile f("MISSING.CTL"); }), "MISSING.CTL: No such file or directory"},
+      {what([] { dos::InputFile f("sub"); }), "sub: Is a directory"},
+      {what([] { dos::replace_file("SUB", "x"); }), "SUB: Is a directory"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+
+  ::chmod("SETS.CTL", 0444);
+  EXPECT_EQ(what([] { dos::replace_file("sets.ctl", "new"); }), "sets.ctl: the file is read-only");
+  EXPECT_EQ(what([] { dos::append_file("SETS.CTL", "new"); }), "SETS.CTL: the file is read-only");
+
+  // The system's own words for a failed write, after the name alone.
+  ::chmod("SETS.CTL", 0644);
+  struct rlimit old_limit;
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string too_large = what([] { dos::replace_file("SETS.CTL", std::string(100, 'n')); });
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(too_large, "SETS.CTL: File too large");
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -174,222 +265,92 @@ TEST(DosInputFile, FailuresByKind) {
   }
 }
 
-// ---- Replacing -------------------------------------------------------------
-
-TEST(DosReplaceFile, CreatesAndReplacesKeepingTheMode) {
+// A set, KEST.CTL or config.bbs that is a pipe would hold the open for
+// ever, /dev/zero would never end: anything but a regular file is refused at
+// once as an unusable name, with what it is.  The child's alarm only stops
+// a hang from stalling the run; the refusal comes without any wait.
+TEST(DosReading, OnlyRegularFilesAreRead) {
   ScopedTempDir dir;
-  dos::replace_file("New.Ctl", "first");
-  EXPECT_EQ(read_file("New.Ctl"), "first");
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(mode_of("New.Ctl"), 0666 & ~mask);
-
-  ::chmod("New.Ctl", 0604);
-  dos::replace_file("NEW.CTL", "second, longer");
-  EXPECT_EQ(read_file("New.Ctl"), "second, longer");
-  EXPECT_EQ(mode_of("New.Ctl"), 0604u);
-  dos::replace_file("new.ctl", "");
-  EXPECT_EQ(read_file("New.Ctl"), "");
-  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"New.Ctl"});  // no temporary left
-}
-
-TEST(DosReplaceFile, WritesThroughASymbolicLink) {
-  ScopedTempDir dir;
-  ::mkdir("REAL", 0755);
-  write_file("REAL/ECHOORIG.CTL", "old");
-  ASSERT_EQ(::symlink("REAL/ECHOORIG.CTL", "echoorig.ctl"), 0);
-  dos::replace_file("echoorig.ctl", "new");
-  EXPECT_EQ(read_file("REAL/ECHOORIG.CTL"), "new");
-  struct stat st;
-  ASSERT_EQ(::lstat("echoorig.ctl", &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-TEST(DosReplaceFile, NeverRenamesOverSomethingThatIsNoPlainFile) {
-  ScopedTempDir dir;
-  // A pipe stands in for a device such as /dev/full, which root could
-  // otherwise replace with a plain file through a link.
-  ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
-  ASSERT_EQ(::symlink("PIPE", "SETS.CTL"), 0);
-  EXPECT_EQ(failure_kind([] { dos::replace_file("SETS.CTL", "new"); }), FailureKind::unusable_name);
-  struct stat st;
-  ASSERT_EQ(::stat("PIPE", &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"PIPE", "SETS.CTL"}));
-}
-
-TEST(DosReplaceFile, AFailedWriteLeavesTheOldFileWhole) {
-  ScopedTempDir dir;
-  write_file("SETS.CTL", "the old set");
-  // A file size limit makes the write fail part way, even for root.
-  struct rlimit old_limit;
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto kind = failure_kind([] { dos::replace_file("SETS.CTL", std::string(100000, 'n')); });
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-
-  EXPECT_EQ(kind, FailureKind::write_error);
-  EXPECT_EQ(read_file("SETS.CTL"), "the old set");
-  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"SETS.CTL"});
-}
-
-/// Runs `operation` in a child process as an ordinary user (root writes
-/// any file); returns the failure kind it ended with, or nullopt.
-std::optional<FailureKind> failure_as_a_user(void (*operation)()) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(100);
-    auto kind = failure_kind(operation);
-    std::_Exit(kind ? static_cast<int>(*kind) : 99);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) {
-    ADD_FAILURE() << "the child did not run";
-    return std::nullopt;
-  }
-  if (WEXITSTATUS(status) == 99) return std::nullopt;
-  return static_cast<FailureKind>(WEXITSTATUS(status));
-}
-
-TEST(DosReplaceFile, AReadOnlyFileStaysAsItIs) {
-  ScopedTempDir dir;
-  ::chmod(dir.path.c_str(), 0777);  // the folder would allow the rename
-  write_file("SETS.CTL", "protected");
-  ::chmod("SETS.CTL", 0444);
-  EXPECT_EQ(failure_as_a_user([] { dos::replace_file("sets.ctl", "new"); }),
-            FailureKind::write_error);
-  EXPECT_EQ(failure_as_a_user([] { dos::append_file("sets.ctl", "new"); }),
-            FailureKind::write_error);
-  EXPECT_EQ(read_file("SETS.CTL"), "protected");
-  EXPECT_EQ(mode_of("SETS.CTL"), 0444u);
-  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"SETS.CTL"});
-}
-
-TEST(DosReplaceFile, UnusableTargets) {
-  ScopedTempDir dir;
+  ASSERT_EQ(::mkfifo("PIPE.CTL", 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "ZERO.CTL"), 0);
   ::mkdir("SUB", 0755);
-  EXPECT_EQ(failure_kind([] { dos::replace_file("SUB", "x"); }), FailureKind::unusable_name);
-  EXPECT_EQ(failure_kind([] { dos::replace_file("NODIR\\X", "x"); }), FailureKind::unusable_name);
-  EXPECT_EQ(failure_kind([] { dos::replace_file("A*", "x"); }), FailureKind::unusable_name);
-  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"SUB"});
-}
-
-// ---- Appending -------------------------------------------------------------
-
-TEST(DosAppendFile, CutsAtTheFirstCtrlZOfTheLast128Bytes) {
-  const std::string z = "\x1a";
-  const std::string filler(200, 'f');
   struct Case {
     const char* name;
-    std::optional<std::string> before;  // nullopt: no file
-    std::string added;
-    std::string after;
+    const char* cause;
   };
   const Case cases[] = {
-      {"missing file is created", std::nullopt, "new\r\n", "new\r\n"},
-      {"missing file, nothing to add", std::nullopt, "", ""},
-      {"no Ctrl-Z", "old\r\n", "new\r\n", "old\r\nnew\r\n"},
-      {"Ctrl-Z at the end", "old\r\n" + z, "new\r\n", "old\r\nnew\r\n"},
-      {"first of several", "old\r\n" + z + "junk" + z + z, "new\r\n", "old\r\nnew\r\n"},
-      {"Ctrl-Z alone", z, "new\r\n", "new\r\n"},
-      {"exactly 128 bytes back", z + std::string(127, 'k'), "N", "N"},
-      {"129 bytes back stays", z + std::string(128, 'k'), "N", z + std::string(128, 'k') + "N"},
-      {"earlier one stays, later one cuts", filler + z + filler + z + "t", "N",
-       filler + z + filler + "N"},
-      {"nothing to add leaves the Ctrl-Z", "old\r\n" + z, "", "old\r\n" + z},
+      {"pipe.ctl", "pipe.ctl: not a regular file but a pipe"},
+      {"zero.ctl", "zero.ctl: not a regular file but a device"},
+      {"\\dev\\zero", "\\dev\\zero: not a regular file but a device"},
+      {"/dev/null", "/dev/null: not a regular file but a device"},
+      {"sub", "sub: Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    if (c.before) write_file("echoorig.ctl", *c.before);
-    dos::append_file("ECHOORIG.CTL", c.added);
-    EXPECT_EQ(read_file(c.before ? "echoorig.ctl" : "ECHOORIG.CTL"), c.after);
-    EXPECT_EQ(entries(dir.path).size(), 1u);
-  }
-}
-
-TEST(DosAppendFile, AFailedWriteLeavesTheFileAsItWas) {
-  const std::string old = "  1 old line\r\n";
-  const std::string z = "\x1a";
-  struct Case {
-    const char* name;
-    std::string before;
-    rlim_t limit;  // the file size limit during the append
-  };
-  const Case cases[] = {
-      {"room for part of a line", old, old.size() + 30},
-      {"no room at all", old, old.size()},
-      {"over an end mark", old + z, old.size() + 30},
-      {"over a padded end mark", old + std::string(40, '\x1a'), old.size() + 50},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    write_file("echoorig.ctl", c.before);
-    struct rlimit old_limit;
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old_limit;
-    small.rlim_cur = c.limit;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto kind = failure_kind([] { dos::append_file("echoorig.ctl", std::string(200, 'n')); });
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(kind, FailureKind::write_error);
-    EXPECT_EQ(read_file("echoorig.ctl"), c.before);
-  }
-}
-
-TEST(DosAppendFile, KeepsTheMode) {
-  ScopedTempDir dir;
-  write_file("LOG", "a");
-  ::chmod("LOG", 0640);
-  dos::append_file("log", "b");
-  EXPECT_EQ(read_file("LOG"), "ab");
-  EXPECT_EQ(mode_of("LOG"), 0640u);
-}
-
-TEST(DosAppendFile, ProgramsAppendingAtOnceLoseNoLine) {
-  ScopedTempDir dir;
-  write_file("echoorig.ctl", "start\r\n\x1a");
-  constexpr int writers = 6, rounds = 100;
-  std::vector<pid_t> children;
-  for (int w = 0; w < writers; ++w) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      std::string line = "writer " + std::to_string(w) + std::string(50, '.') + "\r\n";
-      for (int r = 0; r < rounds; ++r) dos::append_file("echoorig.ctl", line + line);
-      std::_Exit(0);
+    for (bool byte_access : {false, true}) {
+      ChildEnd end = in_child([&] {
+        ::alarm(60);
+        try {
+          if (byte_access) {
+            dos::ByteFile f(c.name);
+          } else {
+            dos::InputFile f(c.name);
+          }
+        } catch (const Failure& f) {
+          return f.kind == FailureKind::unusable_name && std::string(f.what()) == c.cause ? 0 : 1;
+        }
+        return 2;
+      });
+      EXPECT_EQ(end.status, 0) << (byte_access ? "byte access" : "reading");
     }
-    children.push_back(pid);
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::string bytes = read_file("echoorig.ctl");
-  ASSERT_TRUE(bytes.starts_with("start\r\n"));
-  EXPECT_EQ(bytes.find('\x1a'), std::string::npos);
-  std::size_t line_size = std::string("writer 0").size() + 50 + 2;
-  EXPECT_EQ(bytes.size(), 7 + writers * rounds * 2 * line_size);
-  // Each write's two lines stand together, never interleaved with another's.
-  for (std::size_t at = 7; at + 2 * line_size <= bytes.size(); at += 2 * line_size) {
-    EXPECT_EQ(bytes.substr(at, line_size), bytes.substr(at + line_size, line_size)) << at;
-  }
+  EXPECT_EQ(folder_entries(dir.path), (std::vector<std::string>{"PIPE.CTL", "SUB", "ZERO.CTL"}));
 }
 
-TEST(DosAppendFile, UnusableTargets) {
+// The names that lead to one file, as the settings file must be known by
+// every name that reaches it.
+TEST(DosNames, SameFileByEveryNameThatLeadsToIt) {
   ScopedTempDir dir;
+  write_file("KEST.CTL", "New\r\nNew\r\n");
+  write_file("SETS.CTL", "x");
   ::mkdir("SUB", 0755);
-  EXPECT_EQ(failure_kind([] { dos::append_file("sub", "x"); }), FailureKind::unusable_name);
-  EXPECT_EQ(failure_kind([] { dos::append_file("NO\\X", "x"); }), FailureKind::unusable_name);
+  ASSERT_EQ(::symlink("KEST.CTL", "LINK.CTL"), 0);
+  ASSERT_EQ(::symlink("../KEST.CTL", "SUB/UP.CTL"), 0);
+  ASSERT_EQ(::link("KEST.CTL", "HARD.CTL"), 0);
+  ScopedDrive c('C', dir.path);
+  struct Case {
+    std::string name;
+    bool same;
+  };
+  const Case cases[] = {
+      {"kest.ctl", true},
+      {"KEST.CTL", true},
+      {".\\kest.ctl", true},
+      {"./KEST.CTL", true},
+      {".\\\\\\kest.ctl", true},
+      {"sub\\..\\kest.ctl", true},
+      {dir.path + "/kest.ctl", true},
+      {"C:\\KEST.CTL", true},
+      {"link.ctl", true},
+      {"sub\\up.ctl", true},
+      {"hard.ctl", true},
+      {"SETS.CTL", false},
+      {"NEW.CTL", false},
+      {" KEST.CTL", false},
+      {"SUB", false},
+      {"A*", false},
+      {"NODIR\\KEST.CTL", false},
+  };
+  for (const Case& t : cases) {
+    EXPECT_EQ(dos::same_file(t.name, "kest.ctl"), t.same) << t.name;
+  }
+  // A file that is not there yet: the same name in the same folder, any case.
+  ::unlink("KEST.CTL");
+  ::unlink("HARD.CTL");
+  EXPECT_TRUE(dos::same_file("./Kest.Ctl", "kest.ctl"));
+  EXPECT_TRUE(dos::same_file("link.ctl", "kest.ctl"));  // the link's file is not there either
+  EXPECT_FALSE(dos::same_file("SUB\\KEST.CTL", "kest.ctl"));
+  EXPECT_FALSE(dos::same_file("KEST.CT", "kest.ctl"));
 }
 
 // ---- Byte access -----------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/files/dos_name.h"
 
+#include "platform/files/cp437.h"
+
 namespace dos {
 
 std::string ascii_upper(std::string_view text) {
@@ -16,5 +18,13 @@ std::string_view without_trailing_blanks(std::string_view text) {
 std::string typed_name(std::string_view typed) {
   return ascii_upper(without_trailing_blanks(typed));
 }
+
+std::string name_in_folder(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (joined.empty() || !is_separator(joined.back())) joined += '\\';
+  return joined + std::string(name);
+}
+
+std::string shown_name(std::string_view dos_name) { return cp437_to_utf8(dos_name); }
 
 }  // namespace dos

@@ -8,6 +8,9 @@
 
 namespace dos {
 
+/// "\\" and "/" both separate folders; a run of them reads as one.
+constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
+
 /// a-z as A-Z; any other byte unchanged.
 constexpr char ascii_upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -22,5 +25,14 @@ std::string_view without_trailing_blanks(std::string_view text);
 /// A typed name as the DOS name it stands for: trailing blanks dropped and
 /// upper-cased.  A leading blank is kept, so " KEST.CTL" is a name of its own.
 std::string typed_name(std::string_view typed);
+
+/// `name` in the folder `folder`: one "\\" between them unless the folder
+/// already ends in a separator.  An empty folder is the root of the current
+/// drive, "C:" the current folder of drive C, as DOS read them.
+std::string name_in_folder(std::string_view folder, std::string_view name);
+
+/// A DOS name as a message shows it: each byte as its PC glyph, in UTF-8, so
+/// that a name with control bytes in it cannot steer a terminal.
+std::string shown_name(std::string_view dos_name);
 
 }  // namespace dos

@@ -39,4 +39,39 @@ TEST(DosName, TypedNameDropsTrailingBlanksAndUpperCases) {
   }
 }
 
+TEST(DosName, ShownNameIsGlyphsOnly) {
+  EXPECT_EQ(dos::shown_name("C:\\QBBS\\config.bbs"), "C:\\QBBS\\config.bbs");
+  EXPECT_EQ(dos::shown_name("CAF\x82.CTL"), "CAF\xC3\xA9.CTL");
+  // Control bytes and C1 look-alikes reach a terminal only as their glyphs.
+  std::string shown = dos::shown_name(
+      "\x1b[2J\x9b"
+      "31m\x07");
+  EXPECT_EQ(shown,
+            "\xE2\x86\x90[2J\xC2\xA2"
+            "31m\xE2\x80\xA2");
+  for (char c : shown) {
+    unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 || u == 0x7F) << int(u);
+  }
+}
+
+TEST(DosName, NameInFolderAddsOneSeparatorWhereNoneEnds) {
+  struct Case {
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"C:\\BBS", "C:\\BBS\\config.bbs"},
+      {"C:\\BBS\\", "C:\\BBS\\config.bbs"},
+      {"C:", "C:\\config.bbs"},
+      {"", "\\config.bbs"},
+      {"/srv/bbs/", "/srv/bbs/config.bbs"},  // a Linux folder ends in /
+      {"/srv/bbs", "/srv/bbs\\config.bbs"},
+      {"qbbs//", "qbbs//config.bbs"},  // kept as typed; the run reads as one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::name_in_folder(c.folder, "config.bbs"), c.name) << c.folder;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The one failure type of both programs.  Every failing file or system
 // operation throws it; the picker's failure handling and the editor's error
-// exit are the only places that catch it.
+// exit are the only places that catch it.  Its text is one line a user can
+// read: the file services give "NAME: cause", the DOS name by its glyphs.
 
 #include <stdexcept>
 #include <string>
@@ -10,13 +11,14 @@
 /// to tell failures apart.
 enum class FailureKind {
   not_found,      ///< a file to be read does not exist
-  unusable_name,  ///< empty part, wildcard, control character, unmapped drive,
-                  ///< missing directory, or a directory where a file belongs
+  unusable_name,  ///< wildcard, control character, unmapped drive, missing
+                  ///< directory, or a directory, pipe or device to be read
   end_of_data,    ///< a read started after the data had ended (physical end or Ctrl-Z)
   bad_data,       ///< a number that is not a decimal number, out of range, or
                   ///< a count beyond the table's limits
   read_error,     ///< the system refused a read (no permission, I/O error)
   write_error,    ///< a file could not be created, written, flushed or replaced
+                  ///< (read-only, a directory or no regular file, a full disk)
 };
 
 struct Failure : std::runtime_error {

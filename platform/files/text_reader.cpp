@@ -82,7 +82,12 @@ std::vector<std::string> read_text_lines(std::string_view dos_name, int count, s
   auto file = std::make_unique<InputFile>(dos_name);
   TextReader in(*file);
   std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back(in.read_line(keep, "the last line"));
+  try {
+    for (int i = 0; i < count; ++i) lines.push_back(in.read_line(keep, "the last line"));
+  } catch (const Failure& f) {
+    if (f.kind != FailureKind::end_of_data) throw;
+    throw failure_in(dos_name, f);
+  }
   return lines;
 }
 

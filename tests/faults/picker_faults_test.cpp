@@ -160,14 +160,16 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
   if (!skipped.empty()) GTEST_SKIP() << "read-only cases: " << skipped;
 }
 
-TEST_F(TolvaFaults, EchoOrigThatIsADirectoryIsAnUnusableName) {
+// A folder where echoorig.ctl belongs: echoorig.ctl cannot be written (73),
+// which sends the sysop to echoorig.ctl, not to the set's name (64).
+TEST_F(TolvaFaults, EchoOrigThatIsAFolderCannotBeWritten) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"SET.CTL"}, std::vector<std::string>{"/A", "SET.CTL"}}) {
     SCOPED_TRACE(args.size() == 1 ? "replacing" : "appending");
     ASSERT_EQ(mkdir("echoorig.ctl", 0755), 0);
     write_file("echoorig.ctl/inside", "kept");
     RunResult r = faults::run_tolva(args);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_TRUE(is_directory("echoorig.ctl"));
     EXPECT_EQ(faults::folder_entries("echoorig.ctl"), std::vector<std::string>{"inside"});
