@@ -11,16 +11,23 @@
 #include "picker/batch_runs.h"
 #include "picker/options.h"
 #include "picker/picker.h"
+#include "platform/files/dos_file.h"
 #include "platform/files/seed.h"
 
 namespace {
 
-/// Ctrl-C or a hang-up in the middle of a run on a terminal: give the
-/// terminal its colours back (one async-safe write), then die of the signal.
+volatile sig_atomic_t colours_on_screen = 0;
+
+/// Ctrl-C, a hang-up or a kill in the middle of a run: no temporary file of
+/// echoorig.ctl is left behind, a terminal gets its colours back (one
+/// async-safe write), then the picker dies of the signal.
 void restore_and_die(int signal_number) {
-  static const char reset[] = "\x1b[0m";
-  ssize_t ignored = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
-  (void)ignored;
+  dos::remove_temporary_file();
+  if (colours_on_screen) {
+    static const char reset[] = "\x1b[0m";
+    ssize_t ignored = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
+    (void)ignored;
+  }
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -67,8 +74,7 @@ int main(int argc, char** argv) {
       break;
   }
   PickerScreen screen{std::cout, on_a_terminal()};
-  if (screen.ansi) {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_die);
-  }
+  colours_on_screen = screen.ansi;
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_die);
   return picker_run(options.command_line, seed, screen);
 }

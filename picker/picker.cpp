@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
+#include "platform/files/cp437.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 #include "platform/files/failure.h"
@@ -54,6 +56,33 @@ void print_line(PickerScreen& s, std::string_view text, int fg, int bg) {
   s.out.flush();
 }
 
+/// True when the locale says the terminal takes UTF-8.
+bool locale_is_utf8() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name && *name) break;
+  }
+  std::string upper = dos::ascii_upper(name ? name : "");
+  return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+}
+
+/// A name from outside as the screen shows it: by its PC glyphs, in UTF-8,
+/// never as the control bytes it may hold.  Plain output (cron's mail, a
+/// log) is UTF-8 whatever the locale; a terminal whose locale is not UTF-8
+/// shows "?" for each glyph outside ASCII, as it could misread UTF-8's bytes.
+std::string shown(const PickerScreen& s, std::string_view name) {
+  std::string text = dos::shown_name(name);
+  if (!s.ansi || locale_is_utf8()) return text;
+  std::string ascii;
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Step step = utf8_decode(std::string_view(text).substr(i));
+    ascii += step.code < 0x80 ? static_cast<char>(step.code) : '?';
+    i += static_cast<std::size_t>(std::max(step.length, 1));
+  }
+  return ascii;
+}
+
 /// Gives the terminal back its own colours.
 void restore_colours(PickerScreen& s) {
   if (s.ansi) s.out << "\x1b[0m";
@@ -65,12 +94,33 @@ void restore_colours(PickerScreen& s) {
 // ---------------------------------------------------------------------------
 // Command line and generator
 
+namespace {
+
+/// The command line in the PC's bytes.  It arrives in UTF-8, as the shell
+/// and cron pass it, and names the file whose name shows the same; a command
+/// line that is no UTF-8 at all (a batch file brought from the DOS machine)
+/// is taken as the PC bytes it already is.
+std::string pc_bytes(std::string_view command_line) {
+  if (!is_utf8(command_line)) return std::string(command_line);
+  std::optional<std::string> bytes = utf8_to_cp437(command_line);
+  if (!bytes) {
+    throw Failure(FailureKind::unusable_name,
+                  "the command line holds a character the PC's character set lacks");
+  }
+  return *bytes;
+}
+
+}  // namespace
+
 PickerRequest take_command_line(std::string_view command_line) {
+  // The text up to its CR, as DOS handed it over; a crontab or a script
+  // saved with DOS line ends passes that CR along as part of the argument.
+  command_line = command_line.substr(0, command_line.find_first_of("\r\n"));
   while (!command_line.empty() && command_line.front() == ' ') command_line.remove_prefix(1);
   // Upper-cased as a whole, switch and name alike.  Unlike a name typed in
   // the editor, the name keeps the blanks after it: "SET1 " is named so in
   // the message, and the DOS lookup still opens SET1 when no "SET1 " exists.
-  std::string text = dos::ascii_upper(command_line);
+  std::string text = dos::ascii_upper(pc_bytes(command_line));
   PickerRequest request;
   if (text.starts_with("/A")) {
     // The switch and the one character after it go; "/A" alone has no
@@ -169,7 +219,7 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
   } catch (const Failure& failure) {
     print_line(screen, "", 11, 0);
     if (failure.kind == FailureKind::not_found) {
-      print_line(screen, origin_set_name + std::string(not_found_message), 28, 0);
+      print_line(screen, shown(screen, origin_set_name) + std::string(not_found_message), 28, 0);
     }
     restore_colours(screen);
     return exit_status(failure.kind);
@@ -188,8 +238,9 @@ std::string picker_usage() {
          "Loads the origin set SETNAME, chooses one origin line at random for each of\n"
          "its echoes and writes them to echoorig.ctl in the current directory, one line\n"
          "per echo.  With /A the lines are added to the end of echoorig.ctl instead.\n"
-         "Names are DOS names: \\ or / between folders, any case, X: through the\n"
-         "environment variable DOS_DRIVE_X.\n"
+         "Names are DOS names: \\ or / between folders (a run of them counts as\n"
+         "one), any case, X: through the environment variable DOS_DRIVE_X.  Their\n"
+         "PC characters are the UTF-8 characters of the host's file names.\n"
          "\n"
          "Options (before the name; -- ends them):\n"
          "  --dry-run          write nothing: print the bytes echoorig.ctl would get\n"
@@ -210,7 +261,7 @@ std::string picker_usage() {
          "      an unknown option, or a bad seed or address\n"
          "  65  the origin set holds a bad number or ends before its last line\n"
          "  66  the origin set was not found, or no name was given\n"
-         "  73  echoorig.ctl could not be written\n"
+         "  73  echoorig.ctl could not be written (read-only, a folder, a full disk)\n"
          "  74  the origin set could not be read, or standard output not written\n";
 }
 

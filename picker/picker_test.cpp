@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/files/cp437.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -69,6 +70,18 @@ TEST(PickerCommandLine, EveryForm) {
       {"SET1 /A", false, "SET1 /A"},
       {"-a set1", false, "-A SET1"},
       {"caf\xe9.ctl", false, "CAF\xe9.CTL"},  // only a-z change
+      // The command line ends at its first CR or LF, as a DOS one did: a
+      // crontab or script saved with DOS line ends passes the CR along.
+      {"SETS.CTL\r", false, "SETS.CTL"},
+      {"sets.ctl\r\n", false, "SETS.CTL"},
+      {"/a set1\rjunk", true, "SET1"},
+      {"set1\nset2", false, "SET1"},
+      {"\r/A SET1", false, ""},
+      // A command line arrives in UTF-8 and names the file by its PC bytes;
+      // one that is no UTF-8 (a batch file from the DOS machine) already is.
+      {"caf\xC3\xA9.ctl", false, "CAF\x82.CTL"},
+      {"/a \xE2\x96\x91\xC3\xA9", true, "\xB0\x82"},
+      {"\2332J\23331mX", false, "\2332J\23331MX"},  // \233 is the byte 0x9B
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("[" + c.command_line + "]");
@@ -76,7 +89,9 @@ TEST(PickerCommandLine, EveryForm) {
     EXPECT_EQ(request.append_mode, c.append_mode);
     EXPECT_EQ(request.origin_set_name, c.name);
   }
-  for (const char* alone : {"/A", "/a", "  /A"}) {
+  // A character the PC's character set lacks makes the name unusable.
+  for (const char* alone :
+       {"/A", "/a", "  /A", "/A\r", "\xE2\x82\xAC.CTL", "/A \302\2332J", "\xE6\x97\xA5.CTL"}) {
     SCOPED_TRACE(alone);
     try {
       take_command_line(alone);
@@ -425,6 +440,65 @@ TEST(PickerRun, FailingToWriteEchoorig) {
   ::rename("DIR", "echoorig.ctl");  // a folder where the file belongs: it cannot be written
   EXPECT_EQ(run("SETS.CTL").status, 73);
   EXPECT_EQ(run("/A SETS.CTL").status, 73);
+}
+
+// The set's name on the command line is the PC's name of the file, whose
+// host name is UTF-8; a file an older version made under the raw PC bytes is
+// found by them too.
+TEST(PickerRun, NamesTheSetInUtf8) {
+  ScopedTempDir dir;
+  write_file("CAF\xC3\xA9.CTL", one_entry);  // CAFé.CTL
+  EXPECT_EQ(run("caf\xC3\xA9.ctl").status, 0);
+  EXPECT_EQ(read_file("echoorig.ctl"), "  7 " + line60("  Alpha BBS") + "\r\n");
+  write_file("OLD\x82.CTL", "1\r\n9\r\n1\r\nOld\r\n");
+  EXPECT_EQ(run("old\xC3\xA9.ctl").status, 0);
+  EXPECT_EQ(read_file("echoorig.ctl"), "  9 " + line60("Old") + "\r\n");
+  EXPECT_EQ(run("/A \xE2\x82\xAC.CTL").status, 64);  // the euro sign: no PC name
+}
+
+/// True when `text` is UTF-8 without a control character (C0, DEL or C1)
+/// but the line end.
+bool only_glyphs(std::string_view text) {
+  while (!text.empty()) {
+    Utf8Step step = utf8_decode(text);
+    if (step.length == 0 || step.code == 0xFFFD) return false;
+    char32_t c = step.code;
+    if ((c < 0x20 && c != '\n') || (c >= 0x7F && c < 0xA0)) return false;
+    text.remove_prefix(static_cast<std::size_t>(step.length));
+  }
+  return true;
+}
+
+/// Sets LC_ALL for the object's life.
+struct ScopedLocale {
+  explicit ScopedLocale(const char* name) { ::setenv("LC_ALL", name, 1); }
+  ~ScopedLocale() { ::unsetenv("LC_ALL"); }
+};
+
+// A name from outside reaches the screen only as its PC glyphs: C1 bytes
+// such as 0x9B (CSI on an 8-bit terminal) show as the PC's cent sign, in
+// UTF-8 on a terminal and in plain output alike.  A terminal whose locale is
+// not UTF-8 gets "?" for every glyph outside ASCII.
+TEST(PickerRun, NamesReachTheScreenAsGlyphsOnly) {
+  ScopedTempDir dir;
+  // Octal escapes: \233 is the byte 0x9B, \302\242 the UTF-8 of the cent sign.
+  const std::string hostile = "\2332J\23331mX\x85";
+  const std::string glyphs = "\302\2422J\302\24231MX\xC3\xA0";  // ¢2J¢31MXà
+  {
+    ScopedLocale utf8("C.UTF-8");
+    RunResult plain = run(hostile);
+    EXPECT_EQ(plain.status, 66);
+    EXPECT_EQ(plain.screen, start + "\n" + glyphs + not_found + "\n");
+    RunResult terminal = run(hostile, 1, true);
+    EXPECT_NE(terminal.screen.find("40m" + glyphs + not_found), std::string::npos);
+  }
+  {
+    ScopedLocale latin("C");
+    EXPECT_EQ(run(hostile).screen, start + "\n" + glyphs + not_found + "\n");
+    RunResult terminal = run(hostile, 1, true);
+    EXPECT_NE(terminal.screen.find("40m?2J?31MX?" + not_found), std::string::npos);
+  }
+  EXPECT_TRUE(only_glyphs(run(hostile).screen));
 }
 
 TEST(PickerRun, TerminalGetsColoursAndClearing) {

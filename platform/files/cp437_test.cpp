@@ -110,11 +110,8 @@ TEST(Cp437Text, BytesAsTheirGlyphsInUtf8) {
   const Case cases[] = {
       {"SETS.CTL", "SETS.CTL"},
       {"CAF\x82.CTL", "CAF\xC3\xA9.CTL"},  // é
-      {"\x9b"
-       "2J",
-       "\xC2\xA2"
-       "2J"},                          // the PC's cent sign, never CSI
-      {"\x1b[2J", "\xE2\x86\x90[2J"},  // ESC as its arrow
+      {"\2332J", "\302\2422J"},            // 0x9B: the PC's cent sign, never CSI
+      {"\x1b[2J", "\xE2\x86\x90[2J"},      // ESC as its arrow
       {"a\rb\nc",
        "a\xE2\x99\xAA"
        "b\xE2\x97\x99"
@@ -140,9 +137,7 @@ TEST(Cp437Text, Utf8TextAsPcBytes) {
       {"A\tB\x01", "A\tB\x01"},  // ASCII bytes stand for themselves
       {"", ""},
       {"\xE2\x82\xAC", std::nullopt},  // the euro sign
-      {"\xC2\x9B"
-       "2J",
-       std::nullopt},                  // C1 CSI
+      {"\302\2332J", std::nullopt},    // C1 CSI
       {"\xE6\x97\xA5", std::nullopt},  // a CJK character
       {"caf\xE9", std::nullopt},       // not UTF-8 at all
       {"\xC3", std::nullopt},          // cut in the middle

@@ -206,14 +206,8 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
        "G:SETS.CTL: drive G: stands for a folder that does not exist (see DOS_DRIVE_G)"},
       {what([] { dos::host_path("1:X", true); }), "1:X: 1: is not a drive letter"},
       {what([] { dos::host_path("SETS?.CTL", true); }), "SETS?.CTL: a DOS name cannot hold * or ?"},
-      {what([] {
-         dos::host_path(
-             "\x1b[2J\x9b"
-             "1m",
-             true);
-       }),
-       "\xE2\x86\x90[2J\xC2\xA2"
-       "1m: a DOS name cannot hold a control character"},
+      {what([] { dos::host_path("\x1b[2J\2331m", true); }),  // \233 is 0x9B
+       "\xE2\x86\x90[2J\302\2421m: a DOS name cannot hold a control character"},
       {what([] { dos::host_path("NODIR\\X.CTL", false); }),
        "NODIR\\X.CTL: the folder NODIR does not exist"},
       {what([] { dos::host_path("", false); }), "no file name given"},

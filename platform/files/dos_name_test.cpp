@@ -43,12 +43,9 @@ TEST(DosName, ShownNameIsGlyphsOnly) {
   EXPECT_EQ(dos::shown_name("C:\\QBBS\\config.bbs"), "C:\\QBBS\\config.bbs");
   EXPECT_EQ(dos::shown_name("CAF\x82.CTL"), "CAF\xC3\xA9.CTL");
   // Control bytes and C1 look-alikes reach a terminal only as their glyphs.
-  std::string shown = dos::shown_name(
-      "\x1b[2J\x9b"
-      "31m\x07");
-  EXPECT_EQ(shown,
-            "\xE2\x86\x90[2J\xC2\xA2"
-            "31m\xE2\x80\xA2");
+  // Octal escapes: \233 is the byte 0x9B, \302\242 the UTF-8 of the cent sign.
+  std::string shown = dos::shown_name("\x1b[2J\23331m\x07");
+  EXPECT_EQ(shown, "\xE2\x86\x90[2J\302\24231m\xE2\x80\xA2");
   for (char c : shown) {
     unsigned char u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 || u == 0x7F) << int(u);

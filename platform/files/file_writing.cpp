@@ -265,16 +265,12 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
     if (replacing) return write_in_place(path, dos_name, bytes);
     fail_errno(FailureKind::write_error, dos_name);
   }
-  bool ok = filled;
+  // Renamed at once: between its naming and the rename a kill that no
+  // handler sees (SIGKILL) would leave the temporary file.  Its bytes are on
+  // disk already, so closing it afterwards can lose nothing.
+  bool ok = filled && ::rename(temporary.c_str(), path.c_str()) == 0;
   int saved_errno = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved_errno = errno;
-  }
+  ::close(fd);
   if (!ok) {
     forget_temporary(temporary);
     errno = saved_errno;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -233,9 +234,13 @@ TEST_F(TolvaFaults, TwentyAppendingRunsAtOnceLoseNoLine) {
   }
 }
 
-// A replacing run killed at a random point leaves echoorig.ctl as it was or
-// as one whole new output: the BBS never reads half a file.
-TEST_F(TolvaFaults, RunKilledAtARandomPointLeavesOldOrWholeNewEchoOrig) {
+// A replacing run ended at a random point, by SIGKILL or by a signal that
+// can be caught, leaves echoorig.ctl as it was or as one whole new output:
+// the BBS never reads half a file.  A catchable signal leaves no temporary
+// file either (the picker's handler removes it); neither does a kill while
+// the new file is written, since it has no name until it is whole, but one
+// in the few instructions between naming it and renaming it can.
+TEST_F(TolvaFaults, RunEndedAtARandomPointLeavesOldOrWholeNewEchoOrig) {
   // A large set makes loading and writing last long enough to be hit.
   set = faults::make_set(max_echoes, max_origin_lines, "big");
   write_file("SET.CTL", origin_set_bytes(set));
@@ -246,27 +251,42 @@ TEST_F(TolvaFaults, RunKilledAtARandomPointLeavesOldOrWholeNewEchoOrig) {
   auto full_run = std::chrono::steady_clock::now() - start;  // only to spread the kills
   ASSERT_TRUE(whole_output(read_file("echoorig.ctl"), set));
 
+  const std::vector<std::string> untouched = {"SET.CTL", "echoorig.ctl"};
   std::mt19937 random(20240601);
   std::uniform_int_distribution<long long> delay(
       0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count() * 6 / 5);
-  int old_kept = 0, new_whole = 0;
-  for (int i = 0; i < 60; ++i) {
-    write_file("echoorig.ctl", old_echoorig);
-    pid = faults::start_tolva({"SET.CTL"});
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    kill(pid, SIGKILL);
-    faults::wait_exit(pid);
-    std::string text = read_file("echoorig.ctl");
-    if (text == old_echoorig) {
-      ++old_kept;
-    } else {
-      ASSERT_TRUE(whole_output(text, set)) << "kill " << i << " left " << text.size() << " bytes";
-      ++new_whole;
+  for (int signal : {SIGKILL, SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    int old_kept = 0, new_whole = 0, left_behind = 0;
+    for (int i = 0; i < 60; ++i) {
+      write_file("echoorig.ctl", old_echoorig);
+      pid = faults::start_tolva({"SET.CTL"});
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+      kill(pid, signal);
+      faults::wait_exit(pid);
+      std::string text = read_file("echoorig.ctl");
+      if (text == old_echoorig) {
+        ++old_kept;
+      } else {
+        ASSERT_TRUE(whole_output(text, set)) << "kill " << i << " left " << text.size() << " bytes";
+        ++new_whole;
+      }
+      std::vector<std::string> entries = faults::folder_entries(".");
+      if (entries != untouched) {
+        ++left_behind;
+        for (const std::string& name : entries) {
+          if (name != "SET.CTL" && name != "echoorig.ctl") unlink(name.c_str());
+        }
+      }
     }
+    if (signal != SIGKILL) {
+      EXPECT_EQ(left_behind, 0);
+    }
+    std::printf(
+        "60 runs ended by %s: %d left the old echoorig.ctl, %d a whole new one, %d a "
+        "temporary file\n",
+        strsignal(signal), old_kept, new_whole, left_behind);
   }
-  RecordProperty("old_kept", old_kept);
-  RecordProperty("new_whole", new_whole);
-  std::printf("60 kills: %d left the old echoorig.ctl, %d a whole new one\n", old_kept, new_whole);
 }
 
 }  // namespace
