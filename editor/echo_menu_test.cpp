@@ -191,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      "File name to change is KEST.CTL"},
                       DialogNameCase{"settings_with_blanks", "KEST.CTL    {Enter}", std::nullopt,
                                      "File name to change is KEST.CTL"},
+                      DialogNameCase{"settings_in_this_folder", ".\\kest.ctl{Enter}", std::nullopt,
+                                     "File name to change is .\\KEST.CTL"},
+                      DialogNameCase{"settings_forward_slash", "./kest.ctl{Enter}", std::nullopt,
+                                     "File name to change is ./KEST.CTL"},
                       // The old name is gone once the dialog starts.
                       DialogNameCase{"empty", "{Enter}", std::nullopt, "File name to change is"},
                       DialogNameCase{"blanks", "  {Enter}", std::nullopt,

@@ -85,6 +85,8 @@ TEST(ExistingFileScreen, RefusesTheSettingsFileAndEmptyNames) {
   expect_screen(f.screen(), "existing_file_screen");
   EXPECT_EQ(f.show(existing_file_screen, "KEST.CTL   {Enter}{Enter}  {Enter}"), std::nullopt);
   expect_screen(f.screen(), "existing_file_screen");
+  EXPECT_EQ(f.show(existing_file_screen, ".\\kest.ctl{Enter}./KEST.CTL{Enter}"), std::nullopt);
+  expect_screen(f.screen(), "existing_file_screen");
 }
 
 // A name with a leading blank is a different name, so it is looked for.

@@ -1,5 +1,6 @@
 #include "editor/file_name_field.h"
 
+#include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 
 namespace {
@@ -24,6 +25,10 @@ std::string file_name_field(Editor& e) {
   return dos::typed_name(typed);
 }
 
+// "KEST.CTL" is refused as text, as it always was; any other name that
+// leads to the settings file (".\KEST.CTL", a full path, a link) would let a
+// save write a set over the settings just as well.
 bool refused_file_name(std::string_view name) {
-  return name.empty() || name == dos::typed_name(settings_file_name);
+  return name.empty() || name == dos::typed_name(settings_file_name) ||
+         dos::same_file(name, settings_file_name);
 }

@@ -12,5 +12,6 @@
 /// name without trailing blanks and upper-cased.  Leaves the colour 11 on 0.
 std::string file_name_field(Editor& e);
 
-/// Names an origin set may not take: the empty name and the settings file's.
+/// Names an origin set may not take: the empty name and every name that leads
+/// to the settings file (through any spelling, folder or link).
 bool refused_file_name(std::string_view name);

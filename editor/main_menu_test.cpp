@@ -140,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"settings_lower", "kest.ctl{Enter}", std::nullopt},
                       NameCase{"settings_mixed", "KeSt.CtL{Enter}", std::nullopt},
                       NameCase{"settings_trailing_blanks", "kest.ctl    {Enter}", std::nullopt},
+                      // Every name that leads to the settings file is its name.
+                      NameCase{"settings_in_this_folder", ".\\kest.ctl{Enter}", std::nullopt},
+                      NameCase{"settings_forward_slash", "./KEST.CTL{Enter}", std::nullopt},
+                      NameCase{"settings_two_separators", ".\\\\kest.ctl{Enter}", std::nullopt},
                       NameCase{"empty", "{Enter}", std::nullopt},
                       NameCase{"blanks_only", "   {Enter}", std::nullopt},
                       NameCase{"refused_then_again", "kest.ctl{Enter}{Enter}", std::nullopt}),

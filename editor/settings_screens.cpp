@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editor/editor.h"
+#include "platform/files/dos_name.h"
 
 namespace {
 
@@ -101,8 +102,8 @@ Next config_path_entry(Editor& e) {
                         6, true);
   if (!path) return Next::main_menu;
   // The path names a directory; an empty one is the current drive's root.
-  if (path->empty() || path->back() != '\\') *path += '\\';
-  e.config_file_name = *path + "config.bbs";
+  // One that ends in "/", as a Linux path is typed, needs no "\" either.
+  e.config_file_name = dos::name_in_folder(*path, "config.bbs");
   settings_write(e);
   return Next::main_menu;
 }

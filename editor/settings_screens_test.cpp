@@ -11,6 +11,8 @@
 
 namespace {
 
+using editor_test::echo_entry;
+using editor_test::echo_table;
 using editor_test::EditorFixture;
 using editor_test::first_run_settings;
 using editor_test::settings;
@@ -152,10 +154,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"empty", "", "\\config.bbs"},
                       PathCase{"trailing_blank_kept", "qbbs ", "qbbs \\config.bbs"},
                       PathCase{"relative", "qbbs", "qbbs\\config.bbs"},
-                      PathCase{"forward_slash", "qbbs/", "qbbs/\\config.bbs"},
+                      // A path that ends in either separator gets none added:
+                      // "/srv/bbs/" is how a Linux path is typed.
+                      PathCase{"forward_slash", "qbbs/", "qbbs/config.bbs"},
+                      PathCase{"linux_path", "/srv/bbs/", "/srv/bbs/config.bbs"},
+                      PathCase{"root", "/", "/config.bbs"},
+                      // Stored as typed; the run of separators reads as one.
+                      PathCase{"doubled", "qbbs//", "qbbs//config.bbs"},
                       PathCase{"file_name_despite_advice", "C:\\BBS\\config.bbs",
                                "C:\\BBS\\config.bbs\\config.bbs"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A path typed the Linux way leads to the config.bbs there: the area names
+// come from it, where a "\\" put after the "/" once made the lookup fail.
+TEST(ConfigPathEntry, ALinuxPathFindsItsConfigBbs) {
+  EditorFixture f(configured);
+  std::filesystem::create_directory("qbbs");
+  write_file("qbbs/config.bbs", config_bbs({"Chat", "Sysops"}));
+  f.origin_set_file("SETS.CTL", echo_table({echo_entry(2, {"line"})}));
+  f.run("");
+  for (std::string path : {f.dir.path + "/qbbs/", f.dir.path + "//qbbs//", std::string("qbbs/")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(f.show(config_path_entry, path + "{Enter}Y"), Next::main_menu);
+    EXPECT_EQ(f.show(existing_file_screen, "sets.ctl{Enter}"), Next::echo_menu);
+    EXPECT_EQ(f.e.echoes.area_names[1], fixed_text("Sysops", area_name_length));
+  }
+}
 
 TEST(ConfigPathEntry, NoAndAbort) {
   EditorFixture f(configured);
