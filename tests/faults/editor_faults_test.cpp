@@ -40,12 +40,6 @@ constexpr long long one_gib = 1LL << 30;
 // A process that read a 1 GiB file into memory would hold far more.
 constexpr long bounded_memory_kb = 256 * 1024;
 
-mode_t mode_of(const std::string& path) {
-  struct stat st {};
-  stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 long long size_of(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
@@ -267,8 +261,9 @@ TEST_F(EditorFaults, SaveKilledAtARandomPointLeavesOldOrNewFile) {
         ++saved;
       }
     }
-    // A kill between creating the temporary file and renaming it leaves the
+    // A kill between naming the temporary file and renaming it leaves the
     // temporary behind (hidden, beside the file); the file itself is whole.
+    // While it is written it has no name (where the file system allows).
     int left_over = 0;
     for (const std::string& name : faults::folder_entries("."))
       if (name.rfind(std::string(".") + c.file, 0) == 0) ++left_over, unlink(name.c_str());
@@ -318,6 +313,136 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
     chmod("KEST.CTL", 0644);
   }
   read_only_cases.skip_if_any_passed_over();
+}
+
+// ---- Files where the sysop has them -------------------------------------------
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st;
+}
+
+// Root edits the sets and settings of a BBS that runs as another user: the
+// files stay that user's after every save.
+TEST_F(EditorFaults, RootKeepsTheOwnerOfSetsAndSettings) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  write_file("SET.CTL", users_set);
+  for (const char* file : {"SET.CTL", "KEST.CTL"}) {
+    ASSERT_EQ(chown(file, 4321, 8765), 0);
+    ASSERT_EQ(chmod(file, 0640), 0);
+  }
+  RunResult r = faults::run_editor_keys("EBIG.CTL{Enter}QNSET.CTL{Enter}YCOther BBS{Enter}YQ");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  expect_file("SET.CTL", big);
+  EXPECT_EQ(read_file("KEST.CTL"), settings("Other BBS", "config.bbs"));
+  for (const char* file : {"SET.CTL", "KEST.CTL"}) {
+    SCOPED_TRACE(file);
+    struct stat st = stat_of(file);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+}
+
+// A file without write bits is read-only, also for root: the save and the
+// settings write end in the error exit and the file stays as it was.
+TEST_F(EditorFaults, ReadOnlyFilesStayAsTheyAreForRootToo) {
+  write_file("SET.CTL", users_set);
+  chmod("SET.CTL", 0444);
+  RunResult save = faults::run_editor_keys("EBIG.CTL{Enter}QNSET.CTL{Enter}YQ");
+  expect_error_exit(save, illegal_name, FailureKind::write_error);
+  expect_file("SET.CTL", users_set);
+  chmod("KEST.CTL", 0444);
+  RunResult settings_write = faults::run_editor_keys("COther BBS{Enter}YQ");
+  expect_error_exit(settings_write, illegal_name, FailureKind::write_error);
+  EXPECT_EQ(read_file("KEST.CTL"), kest_ctl);
+  EXPECT_EQ(mode_of("KEST.CTL"), 0444u);
+  EXPECT_EQ(faults::folder_entries("."),
+            (std::vector<std::string>{"BIG.CTL", "KEST.CTL", "SET.CTL", "config.bbs"}));
+}
+
+// A folder the user may not create files in, with files the user may
+// write: the save and the settings write write them in place, and the
+// session goes on to its farewell.
+TEST_F(EditorFaults, SavesInAFolderThatTakesNoNewFileWriteInPlace) {
+  chmod(".", 0777);
+  if (!faults::can_run_unprivileged()) GTEST_SKIP() << no_unprivileged_child;
+  write_file("SET.CTL", users_set);
+  for (const char* file : {"SET.CTL", "KEST.CTL", "BIG.CTL", "config.bbs"}) chmod(file, 0666);
+  chmod(".", 0555);
+  RunOptions options;
+  options.unprivileged = true;
+  RunResult r =
+      faults::run_editor_keys("EBIG.CTL{Enter}QNSET.CTL{Enter}YCOther BBS{Enter}YQ", options);
+  chmod(".", 0777);
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(screen_row(r, 1), "Thank you for using KEST");
+  expect_file("SET.CTL", big);
+  EXPECT_EQ(read_file("KEST.CTL"), settings("Other BBS", "config.bbs"));
+  EXPECT_EQ(faults::folder_entries("."),
+            (std::vector<std::string>{"BIG.CTL", "KEST.CTL", "SET.CTL", "config.bbs"}));
+}
+
+// A set, KEST.CTL or config.bbs that is a pipe or a device never ends (or
+// never opens): each is refused at once and the run ends in the error exit
+// instead of a blank screen for ever.  The alarm only turns a hang into a
+// failure.
+TEST_F(EditorFaults, FilesThatNeverEndAreRefusedAtOnce) {
+  write_file("SET.CTL", users_set);
+  ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "ZERO"), 0);
+  struct Case {
+    const char* name;
+    std::string kest_ctl;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"a set that is a pipe", kest_ctl, "EPIPE{Enter}"},
+      {"a set that is /dev/zero", kest_ctl, "EZERO{Enter}"},
+      {"a set named \\dev\\zero", kest_ctl, "E\\dev\\zero{Enter}"},
+      {"config.bbs a pipe", settings("Sky BBS", "PIPE"), "ESET.CTL{Enter}"},
+      {"config.bbs /dev/zero", settings("Sky BBS", "\\dev\\zero"), "ESET.CTL{Enter}"},
+  };
+  RunOptions options;
+  options.hang_limit_seconds = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("KEST.CTL", c.kest_ctl);
+    RunResult r = faults::run_editor_keys(c.keys + "QDQ", options);
+    EXPECT_EQ(r.signal, 0) << "hung";
+    expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+  }
+  // KEST.CTL itself a pipe: the start-up ends at once.
+  unlink("KEST.CTL");
+  ASSERT_EQ(mkfifo("KEST.CTL", 0644), 0);
+  RunResult r = faults::run_editor_keys("Q", options);
+  EXPECT_EQ(r.signal, 0) << "hung";
+  expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+}
+
+// No name that leads to the settings file saves a set over it: each is
+// refused as "KEST.CTL" is, and the dialog waits for another name.
+TEST_F(EditorFaults, NoNameOfTheSettingsFileSavesOverIt) {
+  ASSERT_EQ(symlink("KEST.CTL", "LINK.CTL"), 0);
+  RunResult r = faults::run_editor_keys(
+      "EBIG.CTL{Enter}QN.\\kest.ctl{Enter}./KEST.CTL{Enter}.\\\\KEST.CTL{Enter}link.ctl{Enter}");
+  EXPECT_EQ(r.exit_status, 125) << r.output;  // still asking for a name
+  EXPECT_EQ(screen_row(r, 1), "File name to change is LINK.CTL");
+  EXPECT_EQ(read_file("KEST.CTL"), kest_ctl);
+}
+
+// A set saved through a link whose file is not there yet: the file is made
+// where the link points, and the link stays.
+TEST_F(EditorFaults, SaveThroughALinkWithoutItsFileMakesTheFile) {
+  ASSERT_EQ(mkdir("SHARED", 0755), 0);
+  ASSERT_EQ(symlink("SHARED/SET.CTL", "SET.CTL"), 0);
+  RunResult r = faults::run_editor_keys("EBIG.CTL{Enter}QNSET.CTL{Enter}YQ");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  expect_file("SHARED/SET.CTL", big);
+  struct stat st {};
+  ASSERT_EQ(lstat("SET.CTL", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // ---- config.bbs and huge files -----------------------------------------------

@@ -25,6 +25,7 @@ constexpr uid_t nobody = 65534;
 /// In the child, before anything else runs: the faults it is to meet.
 void apply_in_child(const RunOptions& o) {
   for (const auto& [name, value] : o.environment) setenv(name.c_str(), value.c_str(), 1);
+  if (o.hang_limit_seconds) alarm(o.hang_limit_seconds);  // kept across exec
   if (o.file_size_limit >= 0) {
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};

@@ -19,6 +19,9 @@ struct RunOptions {
   /// Environment variables set in the child (such as HOME and TMPDIR, so
   /// that a rescue copy stays in the test's folders).
   std::vector<std::pair<std::string, std::string>> environment;
+  /// When not 0, SIGALRM ends the child after this many seconds: a hang then
+  /// fails its test at once instead of stalling the run (no speed is judged).
+  unsigned hang_limit_seconds = 0;
 };
 
 struct RunResult {

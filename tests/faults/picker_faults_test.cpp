@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/cp437.h"
 #include "platform/files/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
@@ -34,12 +35,6 @@ const std::string old_echoorig =
     "  1 an older origin line, left by an earlier run                 \r\n"
     " 42 another one                                                  \r\n"
     "200 and a third                                                  \r\n";
-
-mode_t mode_of(const std::string& path) {
-  struct stat st {};
-  stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 bool is_directory(const std::string& path) {
   struct stat st {};
@@ -179,6 +174,169 @@ TEST_F(TolvaFaults, EchoOrigThatIsAFolderCannotBeWritten) {
     unlink("echoorig.ctl/inside");
     rmdir("echoorig.ctl");
   }
+}
+
+// ---- echoorig.ctl where the BBS has it -------------------------------------
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st;
+}
+
+bool is_link(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Root's cron job writes echoorig.ctl for a BBS that runs as user bbs and
+// reads a 0600 file: the file stays the BBS's, in both modes.
+TEST_F(TolvaFaults, RootKeepsTheOwnerOfEchoOrig) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SET.CTL"}, std::vector<std::string>{"/A", "SET.CTL"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "replacing" : "appending");
+    write_file("echoorig.ctl", old_echoorig);
+    ASSERT_EQ(chown("echoorig.ctl", 4321, 8765), 0);
+    ASSERT_EQ(chmod("echoorig.ctl", 0600), 0);
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    struct stat st = stat_of("echoorig.ctl");
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(faults::folder_entries("."), (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));
+  }
+}
+
+// A file without write bits is read-only for root too, as the DOS attribute
+// was; access() would have let root write it.
+TEST_F(TolvaFaults, ReadOnlyEchoOrigStaysAsItIsWhoeverRuns) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SET.CTL"}, std::vector<std::string>{"/A", "SET.CTL"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "replacing" : "appending");
+    write_file("echoorig.ctl", old_echoorig);
+    chmod("echoorig.ctl", 0444);
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
+    EXPECT_EQ(mode_of("echoorig.ctl"), 0444u);
+    EXPECT_EQ(faults::folder_entries("."), (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));
+    chmod("echoorig.ctl", 0644);
+  }
+}
+
+// The BBS user may write echoorig.ctl but not create files in its folder:
+// no temporary file fits beside it, so the file is written in place, as /A
+// and any shell redirection write it.
+TEST_F(TolvaFaults, EchoOrigInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  chmod(".", 0777);
+  if (!faults::can_run_unprivileged()) GTEST_SKIP() << "cannot run tolva as an ordinary user";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SET.CTL"}, std::vector<std::string>{"/A", "SET.CTL"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "replacing" : "appending");
+    write_file("echoorig.ctl", old_echoorig);
+    chmod("echoorig.ctl", 0666);
+    const ino_t inode = stat_of("echoorig.ctl").st_ino;
+    chmod(".", 0555);
+    RunOptions options;
+    options.unprivileged = true;
+    RunResult r = faults::run_tolva(args, options);
+    chmod(".", 0777);
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    std::string text = read_file("echoorig.ctl");
+    if (args.size() == 1) {
+      EXPECT_TRUE(whole_output(text, set)) << text;
+    } else {
+      EXPECT_TRUE(whole_output(text.substr(old_echoorig.size()), set)) << text;
+    }
+    EXPECT_EQ(stat_of("echoorig.ctl").st_ino, inode);
+    EXPECT_EQ(faults::folder_entries("."), (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));
+  }
+}
+
+// echoorig.ctl as a link to where the BBS reads it, whose file is not there
+// yet (the first run, or the BBS took it away): the file is made there and
+// the link stays, in both modes.
+TEST_F(TolvaFaults, EchoOrigLinkWithoutItsFileGetsItsFile) {
+  ASSERT_EQ(mkdir("BBS", 0755), 0);
+  ASSERT_EQ(symlink("BBS/ECHOORIG.CTL", "echoorig.ctl"), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SET.CTL"}, std::vector<std::string>{"/A", "SET.CTL"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "replacing" : "appending");
+    unlink("BBS/ECHOORIG.CTL");
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_TRUE(is_link("echoorig.ctl"));
+    EXPECT_TRUE(whole_output(read_file("BBS/ECHOORIG.CTL"), set));
+    EXPECT_EQ(faults::folder_entries("BBS"), std::vector<std::string>{"ECHOORIG.CTL"});
+  }
+}
+
+// ---- Odd sets and command lines ----------------------------------------------
+
+// A set that is a pipe would hold the open for ever, /dev/zero would never
+// end: both are refused at once as unusable names (the alarm only turns a
+// hang into a failure).
+TEST_F(TolvaFaults, SetThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo("PIPE.CTL", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "ZERO.CTL"), 0);
+  write_file("echoorig.ctl", old_echoorig);
+  RunOptions options;
+  options.hang_limit_seconds = 60;
+  for (const char* name : {"PIPE.CTL", "zero.ctl", "/dev/zero", "\\dev\\zero", "/dev/tty"}) {
+    for (bool append : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (append ? " /A" : ""));
+      std::vector<std::string> args = {name};
+      if (append) args.insert(args.begin(), "/A");
+      RunResult r = faults::run_tolva(args, options);
+      EXPECT_EQ(r.signal, 0) << "hung";
+      EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+      EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
+    }
+  }
+}
+
+// A crontab or script saved with DOS line ends passes "SET.CTL\r".
+TEST_F(TolvaFaults, CommandLineEndsAtItsCr) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"SET.CTL\r"}, std::vector<std::string>{"/A", "SET.CTL\r\n"},
+        std::vector<std::string>{"SET.CTL", "\r"}}) {
+    unlink("echoorig.ctl");
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_TRUE(whole_output(read_file("echoorig.ctl"), set));
+  }
+}
+
+// The shell passes UTF-8; the set's host name is the UTF-8 of its PC name.
+TEST_F(TolvaFaults, Utf8NameNamesTheSet) {
+  write_file("CAF\xC3\xA9.CTL", origin_set_bytes(set));
+  RunResult r = faults::run_tolva({"caf\xC3\xA9.ctl"});
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(whole_output(read_file("echoorig.ctl"), set));
+}
+
+// A name made to steer a terminal (CSI as the C1 byte 0x9B, ESC, BEL) comes
+// out of the "was not found" line as glyphs: no ESC, no C1 character.
+TEST_F(TolvaFaults, HostileNameIsPrintedAsGlyphsOnly) {
+  for (const char* name : {"\2332J\23331mX", "\302\2332J", "A\x1b[2JB", "A\aB"}) {
+    SCOPED_TRACE(name);
+    RunResult r = faults::run_tolva({name});
+    EXPECT_NE(r.exit_status, 0);
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find('\a'), std::string::npos) << r.output;
+    for (std::size_t i = 0; i < r.output.size();) {
+      Utf8Step step = utf8_decode(std::string_view(r.output).substr(i));
+      ASSERT_GT(step.length, 0);
+      EXPECT_FALSE(step.code >= 0x80 && step.code < 0xA0) << r.output;
+      i += static_cast<std::size_t>(step.length);
+    }
+  }
+  // \233 is the byte 0x9B, the PC's cent sign, whose UTF-8 is \302\242.
+  EXPECT_NE(
+      faults::run_tolva({"\2332J"}).output.find("\302\2422J" + std::string(not_found_message)),
+      std::string::npos);
 }
 
 TEST_F(TolvaFaults, OriginSetThatIsADirectoryFailsBeforeEchoOrigIsOpened) {
