@@ -211,5 +211,11 @@ std::string origin_set_bytes(const EchoTable& table) {
 }
 
 void save_origin_set(std::string_view dos_name, const EchoTable& table) {
-  dos::replace_file(dos_name, origin_set_bytes(table));
+  std::string bytes;
+  try {
+    bytes = origin_set_bytes(table);
+  } catch (const Failure& f) {
+    throw dos::failure_in(dos_name, f);
+  }
+  dos::replace_file(dos_name, bytes);
 }

@@ -357,6 +357,42 @@ TEST(OriginSetFiles, LoadingStreamsAHugeLine) {
   EXPECT_EQ(table.slots[1].origin_lines[2], line60("last"));
 }
 
+// A failure in a set's data names the set, and a bad number's text (bytes of
+// the file) shows only as glyphs: this is the line a sysop reads after an
+// error exit.
+TEST(OriginSetFiles, FailureTextsNameTheSet) {
+  ScopedTempDir dir;
+  struct Case {
+    std::string bytes;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"x\r\n", "sets.ctl: echo count: \"x\" is not a usable number"},
+      {"1\r\n7\r\n", "sets.ctl: the data ends before origin count"},
+      {"\x1b[2J\r\n", "sets.ctl: echo count: \"\xE2\x86\x90[2J\" is not a usable number"},
+      {"26\r\n", "sets.ctl: echo count beyond the table's limits"},
+  };
+  for (const Case& c : cases) {
+    write_file("SETS.CTL", c.bytes);
+    EchoTable table = blank_table();
+    try {
+      load_origin_set("sets.ctl", NumberMode::editor, table);
+      ADD_FAILURE() << "loaded";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.what(), c.what);
+    }
+  }
+  EchoTable too_many = blank_table();
+  too_many.echo_count = 26;
+  try {
+    save_origin_set("NEW.CTL", too_many);
+    ADD_FAILURE() << "saved";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "NEW.CTL: echo count beyond the table's limits");
+  }
+  EXPECT_FALSE(file_exists("NEW.CTL"));
+}
+
 TEST(FixedText, CutsOrFills) {
   EXPECT_EQ(fixed_text("abc", 5), "abc  ");
   EXPECT_EQ(fixed_text("abcdef", 4), "abcd");

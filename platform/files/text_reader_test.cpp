@@ -92,6 +92,18 @@ TEST(TextLines, RulesHoldAcrossTheFilesBlocks) {
   }
 }
 
+TEST(TextLines, AFileThatEndsTooEarlyIsNamed) {
+  ScopedTempDir dir;
+  write_file("KEST.CTL", "One line\r\n");
+  try {
+    dos::read_text_lines("kest.ctl", 2);
+    ADD_FAILURE() << "read a second line";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind, FailureKind::end_of_data);
+    EXPECT_STREQ(f.what(), "kest.ctl: the data ends before the last line");
+  }
+}
+
 TEST(TextReader, BytesInMemoryEndAtTheFirstCtrlZ) {
   const std::string bytes = "A\r\nB\x1a\r\nnever read\r\n";
   dos::TextReader in(bytes);
