@@ -309,9 +309,12 @@ TEST_F(TolvaFaults, CommandLineEndsAtItsCr) {
   }
 }
 
-// The shell passes UTF-8; the set's host name is the UTF-8 of its PC name.
-TEST_F(TolvaFaults, Utf8NameNamesTheSet) {
-  write_file("CAF\xC3\xA9.CTL", origin_set_bytes(set));
+// A set the editor saved as CAFé.CTL (its name typed as the PC byte 0x82)
+// is the file CAFé.CTL in UTF-8, which any Linux tool shows, and tolva
+// named from a UTF-8 shell finds it.
+TEST_F(TolvaFaults, Utf8NameNamesTheSetTheEditorSaved) {
+  save_origin_set("CAF\x82.CTL", set);
+  EXPECT_EQ(faults::folder_entries("."), (std::vector<std::string>{"CAF\xC3\xA9.CTL", "SET.CTL"}));
   RunResult r = faults::run_tolva({"caf\xC3\xA9.ctl"});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(whole_output(read_file("echoorig.ctl"), set));
