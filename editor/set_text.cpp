@@ -282,11 +282,17 @@ struct SetName {
 };
 
 SetName set_name_of(std::string_view typed_name) {
-  SetName set{dos::typed_name(typed_name), ""};
+  // The name arrives in UTF-8, as tolva's does, and names the same file.
+  std::optional<std::string> pc_name = dos::name_from_host_text(typed_name);
+  if (!pc_name) {
+    return {"", "\"" + control_glyphs(typed_name) +
+                    "\" holds a character the PC's character set lacks"};
+  }
+  SetName set{dos::typed_name(*pc_name), ""};
   if (set.name.empty()) {
     set.refusal = "an origin set needs a name";
   } else if (refused_file_name(set.name)) {
-    set.refusal = set.name + " is the settings file, not an origin set";
+    set.refusal = dos::shown_name(set.name) + " is the settings file, not an origin set";
   }
   return set;
 }

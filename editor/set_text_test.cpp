@@ -313,7 +313,9 @@ TEST(SetTextImport, EachRefusalWithItsLineLeavesTheSetWhole) {
 TEST(SetTextImport, TheSettingsFileAndEmptyNamesAreRefused) {
   ScopedTempDir dir;
   write_file("KEST.CTL", settings("New", "New"));
-  for (const char* name : {"KEST.CTL", "kest.ctl", "KEST.CTL   ", "", "  "}) {
+  // Every name that leads to the settings file, as on the editor's screens.
+  for (const char* name :
+       {"KEST.CTL", "kest.ctl", "KEST.CTL   ", "", "  ", ".\\kest.ctl", "./KEST.CTL"}) {
     SCOPED_TRACE(std::string("[") + name + "]");
     Result r = do_import(name, "12\tx\n");
     EXPECT_EQ(r.status, 64);
@@ -333,6 +335,21 @@ TEST(SetTextImport, TheNameIsTakenAsTypedInTheEditor) {
   ASSERT_EQ(do_import("OLD.SET", "1\ty\n").status, 0);
   EXPECT_EQ(read_file("old.set"), origin_set_bytes(echo_table({echo_entry(1, {"y"})})));
   EXPECT_FALSE(file_exists("OLD.SET"));
+}
+
+// The name arrives in UTF-8 as tolva's does: it names the file whose name
+// shows the same, which is where the editor's screens save a set typed so.
+TEST(SetTextImport, AUtf8NameNamesTheSameFileAsTheScreens) {
+  ScopedTempDir dir;
+  ASSERT_EQ(do_import("caf\xC3\xA9.set", "1\tx\n").status, 0);
+  EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{"CAF\xC3\xA9.SET"});
+  Result exported = do_export("CAF\xC3\xA9.SET");
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(exported.out.starts_with("# origin set CAF\xC3\xA9.SET\n")) << exported.out;
+  Result euro = do_import("\xE2\x82\xAC.SET", "1\tx\n");
+  EXPECT_EQ(euro.status, 64);
+  EXPECT_EQ(euro.err,
+            "veltran: \"\xE2\x82\xAC.SET\" holds a character the PC's character set lacks\n");
 }
 
 TEST(SetTextImport, ASaveThatFailsIsReported) {

@@ -6,6 +6,7 @@
 #include "picker/origin_check.h"
 #include "picker/picker.h"
 #include "platform/files/cp437.h"
+#include "platform/files/dos_name.h"
 #include "platform/files/failure.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int internal_error_status = 70;  // EX_SOFTWARE
 /// found" message for a set that is not there, the cause for the rest.
 int failed(const Failure& failure, std::string_view origin_set_name, BatchOutput& o) {
   if (failure.kind == FailureKind::not_found) {
-    o.err << origin_set_name << not_found_message << '\n';
+    o.err << dos::shown_name(origin_set_name) << not_found_message << '\n';
   } else {
     o.err << "tolva: " << failure.what() << '\n';
   }

@@ -159,6 +159,26 @@ TEST(Check, StatusesAndReport) {
   EXPECT_EQ(missing.err, "NONE.SET was not found. Are you sure you made one?\n");
 }
 
+// The set's name arrives in UTF-8, is the PC's name of the file, and comes
+// back out as UTF-8 glyphs: never as the raw PC bytes, nor as the control
+// bytes a hostile name holds (\233 is 0x9B, CSI on an 8-bit terminal).
+TEST(BatchRuns, NamesComeOutAsGlyphs) {
+  ScopedTempDir dir;
+  EchoTable table = blank_table();
+  table.echo_count = 1;
+  table.slots[1] = {12, 1, {}};
+  table.slots[1].origin_lines[1] = std::string(60, ' ');
+  write_file("CAF\xC3\xA9.SET", origin_set_bytes(table));  // CAFé.SET
+  BatchResult found = check("2:280/464", "caf\xC3\xA9.set");
+  EXPECT_EQ(found.status, 1);
+  EXPECT_EQ(found.out, "CAF\xC3\xA9.SET:12:1: empty origin line\n");
+  EXPECT_EQ(dry("caf\xC3\xA9.set", 1).status, 0);
+
+  const std::string not_found = " was not found. Are you sure you made one?\n";
+  EXPECT_EQ(dry("\2332J\23331m", 1).err, "\302\2422J\302\24231M" + not_found);
+  EXPECT_EQ(check("2:280/464", "\2332J").err, "\302\2422J" + not_found);
+}
+
 TEST(Check, ABadAddressIsNamedBeforeTheSetIsLoaded) {
   ScopedTempDir dir;
   for (const char* address : {"", "2:280", "fidonet", "2:280/464 (home)"}) {

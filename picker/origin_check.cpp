@@ -87,6 +87,6 @@ std::vector<OriginFinding> origin_findings(const EchoTable& table, std::string_v
 
 std::string finding_line(std::string_view set_name, const EchoTable& table,
                          const OriginFinding& finding) {
-  return std::string(set_name) + ":" + area_number_text(table.slots[finding.slot].area_number) +
+  return dos::shown_name(set_name) + ":" + area_number_text(table.slots[finding.slot].area_number) +
          ":" + std::to_string(finding.line) + ": " + finding.what;
 }

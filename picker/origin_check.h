@@ -39,6 +39,7 @@ struct OriginFinding {
 std::vector<OriginFinding> origin_findings(const EchoTable& table, std::string_view address);
 
 /// The report line for a finding, in the form compilers use:
-/// "SETS.CTL:12:3: empty origin line", the area number as the picker writes it.
+/// "SETS.CTL:12:3: empty origin line", the area number as the picker writes it
+/// and the set's name by its glyphs in UTF-8.
 std::string finding_line(std::string_view set_name, const EchoTable& table,
                          const OriginFinding& finding);

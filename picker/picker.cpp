@@ -96,13 +96,10 @@ void restore_colours(PickerScreen& s) {
 
 namespace {
 
-/// The command line in the PC's bytes.  It arrives in UTF-8, as the shell
-/// and cron pass it, and names the file whose name shows the same; a command
-/// line that is no UTF-8 at all (a batch file brought from the DOS machine)
-/// is taken as the PC bytes it already is.
+/// The command line in the PC's bytes: it arrives in UTF-8, as the shell
+/// and cron pass it, and names the file whose name shows the same.
 std::string pc_bytes(std::string_view command_line) {
-  if (!is_utf8(command_line)) return std::string(command_line);
-  std::optional<std::string> bytes = utf8_to_cp437(command_line);
+  std::optional<std::string> bytes = dos::name_from_host_text(command_line);
   if (!bytes) {
     throw Failure(FailureKind::unusable_name,
                   "the command line holds a character the PC's character set lacks");

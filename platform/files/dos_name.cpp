@@ -25,6 +25,11 @@ std::string name_in_folder(std::string_view folder, std::string_view name) {
   return joined + std::string(name);
 }
 
+std::optional<std::string> name_from_host_text(std::string_view text) {
+  if (!is_utf8(text)) return std::string(text);
+  return utf8_to_cp437(text);
+}
+
 std::string shown_name(std::string_view dos_name) { return cp437_to_utf8(dos_name); }
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 // the ASCII letters; every other byte, the PC's accented letters included,
 // stays as it is.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ std::string typed_name(std::string_view typed);
 /// already ends in a separator.  An empty folder is the root of the current
 /// drive, "C:" the current folder of drive C, as DOS read them.
 std::string name_in_folder(std::string_view folder, std::string_view name);
+
+/// A name from the host's command line, which arrives in UTF-8, as the DOS
+/// name whose PC bytes show the same characters ("café" gives "caf\x82"), so
+/// that it names the same file a name typed on the PC's keyboard does.  Text
+/// that is no UTF-8 at all (a batch file brought from the DOS machine) is
+/// taken as the PC bytes it already is.  Nothing when it holds a character
+/// the PC's character set lacks.
+std::optional<std::string> name_from_host_text(std::string_view text);
 
 /// A DOS name as a message shows it: each byte as its PC glyph, in UTF-8, so
 /// that a name with control bytes in it cannot steer a terminal.

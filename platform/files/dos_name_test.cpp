@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -49,6 +50,25 @@ TEST(DosName, ShownNameIsGlyphsOnly) {
   for (char c : shown) {
     unsigned char u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 || u == 0x7F) << int(u);
+  }
+}
+
+TEST(DosName, NameFromHostTextIsThePcNameThatShowsTheSame) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> name;  // nullopt: a character the PC lacks
+  };
+  const Case cases[] = {
+      {"sets.ctl", "sets.ctl"},
+      {"caf\xC3\xA9.ctl", "caf\x82.ctl"},
+      {"C:\\\xE2\x96\x91", "C:\\\xB0"},
+      {"caf\x82.ctl", "caf\x82.ctl"},  // no UTF-8: PC bytes already
+      {"\xE2\x82\xAC", std::nullopt},  // the euro sign
+      {"\302\233", std::nullopt},      // the C1 control CSI (\233 is 0x9B)
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::name_from_host_text(c.text), c.name) << c.text;
   }
 }
 

@@ -350,12 +350,20 @@ TEST_F(EditorFaults, RootKeepsTheOwnerOfSetsAndSettings) {
 TEST_F(EditorFaults, ReadOnlyFilesStayAsTheyAreForRootToo) {
   write_file("SET.CTL", users_set);
   chmod("SET.CTL", 0444);
-  RunResult save = faults::run_editor_keys("EBIG.CTL{Enter}QNSET.CTL{Enter}YQ");
+  RunOptions options;
+  options.environment = {{"HOME", dir.path}, {"TMPDIR", dir.path}};
+  RunResult save = faults::run_editor_keys("EBIG.CTL{Enter}QNSET.CTL{Enter}YQ", options);
   expect_error_exit(save, illegal_name, FailureKind::write_error);
+  ASSERT_FALSE(save.last_words.empty());
+  EXPECT_EQ(save.last_words[0], "SET.CTL: the file is read-only");
   expect_file("SET.CTL", users_set);
+  expect_file("SET.CTL.rescue", big);  // the open set, kept by the error exit
+  unlink("SET.CTL.rescue");
   chmod("KEST.CTL", 0444);
-  RunResult settings_write = faults::run_editor_keys("COther BBS{Enter}YQ");
+  RunResult settings_write = faults::run_editor_keys("COther BBS{Enter}YQ", options);
   expect_error_exit(settings_write, illegal_name, FailureKind::write_error);
+  ASSERT_FALSE(settings_write.last_words.empty());
+  EXPECT_EQ(settings_write.last_words[0], "kest.ctl: the file is read-only");
   EXPECT_EQ(read_file("KEST.CTL"), kest_ctl);
   EXPECT_EQ(mode_of("KEST.CTL"), 0444u);
   EXPECT_EQ(faults::folder_entries("."),
