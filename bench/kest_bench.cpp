@@ -116,7 +116,6 @@ std::string output_of(const std::vector<std::string>& argv, const std::string& d
   return out;
 }
 
-
 // ---------------------------------------------------------------------------
 // Batch runs: wall time and peak memory of one program run
 
@@ -161,8 +160,9 @@ struct Pair {
 /// Runs a and b alternately, `runs` times each (the order swapped every
 /// round, so that neither always follows the other), after a few rounds to
 /// warm the caches.  `before` runs before every single run, untimed.
-Pair alternate(int runs, const std::function<Run()>& a, const std::function<Run()>& b,
-               const std::function<void()>& before = [] {}) {
+Pair alternate(
+    int runs, const std::function<Run()>& a, const std::function<Run()>& b,
+    const std::function<void()>& before = [] {}) {
   for (int i = 0; i < 5; ++i) {
     before();
     a();
@@ -267,9 +267,12 @@ class PtyRun {
   static void show(const std::string& key, const std::string& reply) {
     std::string out;
     for (unsigned char c : reply) {
-      if (c == 0x1b) out += "\\e";
-      else if (c < 0x20 || c == 0x7f) out += format_byte(c);
-      else out += static_cast<char>(c);
+      if (c == 0x1b)
+        out += "\\e";
+      else if (c < 0x20 || c == 0x7f)
+        out += format_byte(c);
+      else
+        out += static_cast<char>(c);
     }
     std::fprintf(stderr, "[key %s] %zu bytes: %s\n", key == "\r" ? "Enter" : key.c_str(),
                  reply.size(), out.c_str());
@@ -388,21 +391,32 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) fail(a + " needs a value");
       return argv[++i];
     };
-    if (a == "--build") o.build = value();
-    else if (a == "--bare") o.bare = value();
-    else if (a == "--work") o.work = value();
-    else if (a == "--memory") o.memory = value();
-    else if (a == "--term") o.term = value();
-    else if (a == "--cat") o.cat = value();
-    else if (a == "--runs") o.runs = std::stoi(value());
-    else if (a == "--frames") o.frames = std::stoi(value());
-    else if (a == "--dump") PtyRun::dump = true;
-    else fail("unknown argument " + a);
+    if (a == "--build")
+      o.build = value();
+    else if (a == "--bare")
+      o.bare = value();
+    else if (a == "--work")
+      o.work = value();
+    else if (a == "--memory")
+      o.memory = value();
+    else if (a == "--term")
+      o.term = value();
+    else if (a == "--cat")
+      o.cat = value();
+    else if (a == "--runs")
+      o.runs = std::stoi(value());
+    else if (a == "--frames")
+      o.frames = std::stoi(value());
+    else if (a == "--dump")
+      PtyRun::dump = true;
+    else
+      fail("unknown argument " + a);
   }
   if (o.build.empty() || o.bare.empty() || o.work.empty())
-    fail("usage: kest_bench --build DIR --bare PROGRAM --work DIR [--memory DIR] [--runs N] "
-         "[--frames N] "
-         "[--term TERM] [--dump]");
+    fail(
+        "usage: kest_bench --build DIR --bare PROGRAM --work DIR [--memory DIR] [--runs N] "
+        "[--frames N] "
+        "[--term TERM] [--dump]");
   if (o.runs < 1 || o.frames < 1) fail("--runs and --frames take a positive count");
   if (o.memory.empty()) o.memory = o.work;
   // The programs start in other folders: their names must not depend on ours.
@@ -436,8 +450,13 @@ int bench(const Options& o) {
     write_file(plain + "/SETS.CTL", set);
     std::fprintf(stderr, "tolva against cat in %s, %d runs each...\n", where.c_str(), o.runs);
     return alternate(
-        o.runs, [&] { return run_program({tolva, "SETS.CTL"}, plain); },
-        [&] { return run_program({o.cat, "SETS.CTL"}, plain); });
+        o.runs,
+        [&] {
+          return run_program({tolva, "SETS.CTL"}, plain);
+        },
+        [&] {
+          return run_program({o.cat, "SETS.CTL"}, plain);
+        });
   };
   Pair pick = against_cat(o.memory);
   goal_row({"tolva, full set (25 x 35), median wall time", ms(pick.a), ms(pick.b) + " cat",
@@ -457,19 +476,28 @@ int bench(const Options& o) {
   write_file(batch + "/SETS.CTL", set);
   write_file(batch + "/KEST.CTL", "Bench BBS\r\nconfig.bbs\r\n");
   write_file(batch + "/config.bbs", read_file(o.work + "/config.bbs"));
-  std::fprintf(stderr, "tolva --check and veltran --export against cat, %d runs each...\n",
-               o.runs);
+  std::fprintf(stderr, "tolva --check and veltran --export against cat, %d runs each...\n", o.runs);
   Pair check = alternate(
-      o.runs, [&] { return run_program({tolva, "--check=2:280/464", "SETS.CTL"}, batch); },
-      [&] { return run_program({o.cat, "SETS.CTL"}, batch); });
+      o.runs,
+      [&] {
+        return run_program({tolva, "--check=2:280/464", "SETS.CTL"}, batch);
+      },
+      [&] {
+        return run_program({o.cat, "SETS.CTL"}, batch);
+      });
   goal_row({"tolva --check, full set, median wall time", ms(check.a), ms(check.b) + " cat",
             ratio(check.a / check.b), "<= 2x", ""},
            check.a / check.b <= 2);
   Pair exported = alternate(
-      o.runs, [&] { return run_program({veltran, "--export", "SETS.CTL"}, batch); },
-      [&] { return run_program({o.cat, "SETS.CTL"}, batch); });
-  goal_row({"veltran --export, full set, median wall time", ms(exported.a),
-            ms(exported.b) + " cat", ratio(exported.a / exported.b), "<= 2x", ""},
+      o.runs,
+      [&] {
+        return run_program({veltran, "--export", "SETS.CTL"}, batch);
+      },
+      [&] {
+        return run_program({o.cat, "SETS.CTL"}, batch);
+      });
+  goal_row({"veltran --export, full set, median wall time", ms(exported.a), ms(exported.b) + " cat",
+            ratio(exported.a / exported.b), "<= 2x", ""},
            exported.a / exported.b <= 2);
   const std::string text = output_of({veltran, "--export", "SETS.CTL"}, batch);
   if (text.find("# area 25: Bench area 25\n") == std::string::npos)
@@ -477,7 +505,10 @@ int bench(const Options& o) {
   write_file(batch + "/sets.txt", text);
   std::fprintf(stderr, "veltran --import against cat, %d runs each...\n", o.runs);
   Pair imported = alternate(
-      o.runs, [&] { return run_program({veltran, "--import", "COPY.SET"}, batch, "sets.txt"); },
+      o.runs,
+      [&] {
+        return run_program({veltran, "--import", "COPY.SET"}, batch, "sets.txt");
+      },
       [&] { return run_program({o.cat}, batch, "sets.txt"); });
   if (read_file(batch + "/COPY.SET") != set) fail("veltran --import did not give the set back");
   goal_row({"veltran --import of its text, median wall time", ms(imported.a),
@@ -502,7 +533,7 @@ int bench(const Options& o) {
   std::fprintf(stderr, "tolva /A onto 1 GiB and onto empty, %d runs each...\n", o.runs);
   auto append_run = [&](const std::string& dir, off_t size_before) {
     Run r = run_program({tolva, "/A", "SETS.CTL"}, dir);
-    struct stat st{};
+    struct stat st {};
     if (stat((dir + "/echoorig.ctl").c_str(), &st) != 0 || st.st_size != size_before + 25 * 66)
       fail("tolva /A did not append 25 lines to " + dir + "/echoorig.ctl");
     return r;
@@ -583,11 +614,10 @@ int bench(const Options& o) {
                   bytes(main_menu_full.bytes.size()) + " repaint",
                   ratio(double(main_menu.bytes.size()) / main_menu_full.bytes.size()), "report",
                   "-"});
-  rows.push_back({"veltran: main menu, drawn after the save dialog",
-                  bytes(main_menu_again.bytes.size()),
-                  bytes(main_menu_full.bytes.size()) + " repaint",
-                  ratio(double(main_menu_again.bytes.size()) / main_menu_full.bytes.size()),
-                  "report", "-"});
+  rows.push_back(
+      {"veltran: main menu, drawn after the save dialog", bytes(main_menu_again.bytes.size()),
+       bytes(main_menu_full.bytes.size()) + " repaint",
+       ratio(double(main_menu_again.bytes.size()) / main_menu_full.bytes.size()), "report", "-"});
   // Two screens are drawn on the way (the chooser, then the echo screen):
   // the floor is a full repaint of each.
   std::size_t switch_bytes = chooser.bytes.size() + echo_screen.bytes.size();
@@ -595,12 +625,12 @@ int bench(const Options& o) {
   rows.push_back({"veltran: echo menu to echo screen (E, then A)", bytes(switch_bytes),
                   bytes(switch_full) + " 2 repaints", ratio(double(switch_bytes) / switch_full),
                   "report", "-"});
-  goal_row({"veltran: CPU time in 2 s of waiting for a key", ms(idle_cpu), "0 ms", "-", "< 20 ms",
-            ""},
-           idle_cpu < 0.020);
-  goal_row({"veltran: bytes sent in 2 s of waiting for a key", bytes(idle_bytes), "0 B", "-",
-            "0 B", ""},
-           idle_bytes == 0);
+  goal_row(
+      {"veltran: CPU time in 2 s of waiting for a key", ms(idle_cpu), "0 ms", "-", "< 20 ms", ""},
+      idle_cpu < 0.020);
+  goal_row(
+      {"veltran: bytes sent in 2 s of waiting for a key", bytes(idle_bytes), "0 B", "-", "0 B", ""},
+      idle_bytes == 0);
 
   // Start to first complete frame, against a bare curses program.
   std::fprintf(stderr, "start-up against a bare curses program, %d runs each...\n", o.frames);
@@ -631,8 +661,8 @@ int bench(const Options& o) {
   rows.push_back({"tolva: peak memory (maxrss)", kib(pick.a_rss), kib(pick.b_rss) + " cat",
                   ratio(double(pick.a_rss) / pick.b_rss), "report", "-"});
   rows.push_back({"veltran: peak memory (maxrss), whole session", kib(veltran_usage.ru_maxrss),
-                  kib(bare_rss) + " bare curses",
-                  ratio(double(veltran_usage.ru_maxrss) / bare_rss), "report", "-"});
+                  kib(bare_rss) + " bare curses", ratio(double(veltran_usage.ru_maxrss) / bare_rss),
+                  "report", "-"});
 
   std::printf("\n");
   print_table(rows);

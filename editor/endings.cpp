@@ -15,10 +15,8 @@ std::string failure_message(const Editor& e, const Failure& f) {
     case FailureKind::not_found:
       if (e.current_file_name == settings_file_name) return "KEST.CTL was not found.";
       return e.current_file_name + " was not found. Did you forget to make one?";
-    case FailureKind::end_of_data:
-      return "KEST.CTL has not been converted yet!";
-    default:
-      return "That is not a legal file name!";
+    case FailureKind::end_of_data: return "KEST.CTL has not been converted yet!";
+    default: return "That is not a legal file name!";
   }
 }
 

@@ -114,14 +114,10 @@ class TextLines {
 /// The names of the bytes no set can hold, as a refusal tells them.
 const char* unstorable_byte_name(int byte) {
   switch (byte) {
-    case '\n':
-      return "LF";
-    case '\r':
-      return "CR";
-    case 0x1A:
-      return "Ctrl-Z";
-    default:
-      return nullptr;
+    case '\n': return "LF";
+    case '\r': return "CR";
+    case 0x1A: return "Ctrl-Z";
+    default: return nullptr;
   }
 }
 

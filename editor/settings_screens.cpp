@@ -61,13 +61,9 @@ std::optional<std::string> confirmed_setting(Editor& e,
     std::string typed = typed_setting(e, explanation, bar_row, blank_after);
     letter_line(s, "Is this ok? Press (Y)es, (N)o or (A)bort.", 3);
     switch (wait_for_answer(e.console, "YNA")) {
-      case 'Y':
-        return typed;
-      case 'N':
-        start_again(s);
-        break;
-      default:
-        return std::nullopt;
+      case 'Y': return typed;
+      case 'N': start_again(s); break;
+      default: return std::nullopt;
     }
   }
 }

@@ -68,10 +68,8 @@ int main(int argc, char** argv) {
   switch (options.mode) {
     case PickerMode::dry_run:
       return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch);
-    case PickerMode::check:
-      return check_run(options.address, options.command_line, batch);
-    case PickerMode::run:
-      break;
+    case PickerMode::check: return check_run(options.address, options.command_line, batch);
+    case PickerMode::run: break;
   }
   PickerScreen screen{std::cout, on_a_terminal()};
   colours_on_screen = screen.ansi;

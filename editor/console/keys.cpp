@@ -1,8 +1,8 @@
 #include "editor/console/keys.h"
 
 #include "editor/console/console.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/files/dos_name.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
 
 namespace {

@@ -82,15 +82,9 @@ TEST_P(HighlightingPrinters, PlaceAndColourEveryCharacter) {
   set_colour(s, colour::bright_white, colour::blue);  // replaced by the printer
   const int row = 7;
   switch (c.printer) {
-    case Printer::menu:
-      menu_line(s, c.text, row);
-      break;
-    case Printer::letter:
-      letter_line(s, c.text, row);
-      break;
-    case Printer::hotkey:
-      hotkey_line(s, c.text, row);
-      break;
+    case Printer::menu: menu_line(s, c.text, row); break;
+    case Printer::letter: letter_line(s, c.text, row); break;
+    case Printer::hotkey: hotkey_line(s, c.text, row); break;
   }
   ASSERT_EQ(row_text(s, row).substr(c.column - 1, c.text.size()), c.text);
   EXPECT_EQ(highlight_mask(s, row, c.column, c.text.size()), c.mask);

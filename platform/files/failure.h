@@ -33,9 +33,9 @@ inline int exit_status(FailureKind kind) {
     case FailureKind::not_found: return 66;      // EX_NOINPUT
     case FailureKind::unusable_name: return 64;  // EX_USAGE
     case FailureKind::end_of_data:
-    case FailureKind::bad_data: return 65;       // EX_DATAERR
-    case FailureKind::read_error: return 74;     // EX_IOERR
-    case FailureKind::write_error: return 73;    // EX_CANTCREAT
+    case FailureKind::bad_data: return 65;     // EX_DATAERR
+    case FailureKind::read_error: return 74;   // EX_IOERR
+    case FailureKind::write_error: return 73;  // EX_CANTCREAT
   }
   return 70;  // EX_SOFTWARE
 }

@@ -129,13 +129,10 @@ std::string csi_key(std::string_view params, char final) {
   int first = n[0] < 0 ? 1 : n[0];
   Modifier m = n.size() > 1 ? modifier_of(n[1]) : plain;
   switch (final) {
-    case '~':
-      return numbered_key(first, m);
-    case '$':
-      return numbered_key(first, shift);  // rxvt's modified forms
+    case '~': return numbered_key(first, m);
+    case '$': return numbered_key(first, shift);  // rxvt's modified forms
     case '^':
-    case '@':
-      return numbered_key(first, ctrl);
+    case '@': return numbered_key(first, ctrl);
   }
   return lettered_key(final, m);
 }

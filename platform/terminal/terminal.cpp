@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/dos_file.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/plain_text.h"
 
@@ -170,7 +171,10 @@ void on_fatal_signal(int sig) {
   // Ctrl-C ends the editor like Ctrl-Break: nothing is saved.  The alarm
   // after a request to end says the program did not end in time: it ends by
   // the signal that asked.
+  // A save cut short leaves no temporary file beside the set; the set on
+  // disk is whole either way.
   int saved_errno = errno;
+  dos::remove_temporary_file();
   restore_modes(false);
   default_action(sig == SIGALRM && end_requested != 0 ? end_requested : sig);
   errno = saved_errno;

@@ -29,9 +29,9 @@ TEST(ExportImport, ThroughAPipeTheSetStaysByteForByte) {
   ScopedTempDir bbs;
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
   const std::string set = set_file_bytes({{12, every_storable_byte()},
-                                            {3, {"  (leading blanks)", ""}},
-                                            {3, {"the same area again"}},
-                                            {12, {"and area 12 once more"}}});
+                                          {3, {"  (leading blanks)", ""}},
+                                          {3, {"the same area again"}},
+                                          {12, {"and area 12 once more"}}});
   write_file(bbs.path + "/X.SET", set);
   PipeRunResult r =
       run_shell("\"$VELTRAN\" --export x.set | \"$VELTRAN\" --import y.set", bbs.path);
@@ -98,8 +98,8 @@ TEST(ExportImport, ASetFromAFileOfQuotes) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_file(bbs.path + "/QUOTES.SET"),
             set_file_bytes({{12,
-                               {"A bug in the hand is better than one as yet undetected.", "",
-                                "Caf\x82 \xb0 open all night"}}}));
+                             {"A bug in the hand is better than one as yet undetected.", "",
+                              "Caf\x82 \xb0 open all night"}}}));
   // And tolva picks from it.
   ASSERT_EQ(run_piped(TOLVA_PROGRAM, {"--seed=1", "QUOTES.SET"}, bbs.path).exit_code, 0);
   EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl").size(), 66u);

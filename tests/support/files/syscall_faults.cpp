@@ -61,10 +61,8 @@ void refuse_tmpfile_in(std::vector<sock_filter>& p, long nr, int flags_argument)
 
 std::vector<long> numbers_of(Call call) {
   switch (call) {
-    case Call::flush:
-      return {SYS_fsync, SYS_fdatasync};
-    case Call::link:
-      return {SYS_linkat};
+    case Call::flush: return {SYS_fsync, SYS_fdatasync};
+    case Call::link: return {SYS_linkat};
     case Call::rename:
       return {
 #ifdef SYS_rename
