@@ -54,17 +54,13 @@ int written(BatchOutput& o) {
 }  // namespace
 
 int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o) {
-  std::string origin_set_name;
+  PickerRequest request;
   try {
-    OriginGenerator generator(seed);
-    PickerRequest request = take_command_line(command_line);
-    origin_set_name = request.origin_set_name;
-    auto table = load_requested_set(request);
-    std::string lines = output_lines(*table, generator);
+    std::string lines = chosen_lines(command_line, seed, request);
     o.out << (readable ? readable_lines(lines) : lines);
     return written(o);
   } catch (const Failure& failure) {
-    return failed(failure, origin_set_name, o);
+    return failed(failure, request.origin_set_name, o);
   } catch (const std::exception& e) {
     return internal_error(e, o);
   }

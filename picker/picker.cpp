@@ -189,6 +189,14 @@ std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request) {
   return table;
 }
 
+std::string chosen_lines(std::string_view command_line, std::uint64_t seed,
+                         PickerRequest& request) {
+  OriginGenerator generator(seed);
+  request = take_command_line(command_line);
+  auto table = load_requested_set(request);
+  return output_lines(*table, generator);
+}
+
 int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen) {
   clear_screen(screen);
   print_line(screen, picker_banner, 15, 4);
@@ -196,13 +204,9 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
   print_line(screen, wait_message, 11, 0);
 
   // From here on every failure ends the run through the handler below.
-  std::string origin_set_name;
+  PickerRequest request;
   try {
-    OriginGenerator generator(seed);
-    PickerRequest request = take_command_line(command_line);
-    origin_set_name = request.origin_set_name;
-    auto table = load_requested_set(request);
-    std::string lines = output_lines(*table, generator);
+    std::string lines = chosen_lines(command_line, seed, request);
 
     if (request.append_mode) {
       dos::append_file(output_file_name, lines);
@@ -216,7 +220,8 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
   } catch (const Failure& failure) {
     print_line(screen, "", 11, 0);
     if (failure.kind == FailureKind::not_found) {
-      print_line(screen, shown(screen, origin_set_name) + std::string(not_found_message), 28, 0);
+      print_line(screen, shown(screen, request.origin_set_name) + std::string(not_found_message),
+                 28, 0);
     }
     restore_colours(screen);
     return exit_status(failure.kind);

@@ -70,6 +70,10 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator);
 /// The set the command line names, loaded as the run loads it (an empty
 /// name is not_found).  On the heap, as the table is large.
 std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request);
+/// The run up to what echoorig.ctl gets: takes the command line into
+/// `request` (so that a failure handler can name the set), loads the set and
+/// draws its lines from `seed`.  The real run and the dry run both start so.
+std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request);
 
 /// The whole run for a command line, seeded with `seed` (run_seed() for a
 /// real run).  Returns the exit

@@ -23,19 +23,6 @@ const std::string typed_line = "The Byte Barn - where pointers point home";
 /// What the sessions below have typed: the echo they added.
 const std::string typed_set = set_file_bytes({{12, {typed_line}}});
 
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 /// The editor in a BBS folder whose settings are made, with its home and
 /// temporary folders inside the test's, so that nothing reaches the real
 /// ones.
@@ -60,9 +47,9 @@ struct RescueRun {
   void expect_folder(std::vector<std::string> more) const {
     more.insert(more.end(), {"KEST.CTL", "config.bbs", "home", "tmp"});
     std::sort(more.begin(), more.end());
-    EXPECT_EQ(entries(bbs.path), more);
-    EXPECT_EQ(entries(home), std::vector<std::string>{});
-    EXPECT_EQ(entries(temporary), std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(bbs.path), more);
+    EXPECT_EQ(folder_entries(home), std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(temporary), std::vector<std::string>{});
   }
 };
 

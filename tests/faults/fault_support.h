@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/origin_set.h"
+#include "tests/support/files/temp_folder.h"
 
 namespace faults {
 
@@ -65,7 +66,7 @@ void open_to_unprivileged(const std::string& path);
 /// every line so that two sets are told apart.
 EchoTable make_set(int echoes, int lines, std::string_view tag);
 
-/// The names in a folder, sorted.
-std::vector<std::string> folder_entries(const std::string& path);
+/// The names in a folder, sorted: the file fixtures' own.
+using ::folder_entries;
 
 }  // namespace faults
