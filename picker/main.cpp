@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     case PickerMode::check: return check_run(options.address, options.command_line, batch);
     case PickerMode::run: break;
   }
-  PickerScreen screen{std::cout, on_a_terminal()};
+  // The screen says what the PC program said; where standard error is no
+  // terminal (cron's mail, a log) the cause of a failure goes there too.
+  PickerScreen screen{std::cout, on_a_terminal(), ::isatty(STDERR_FILENO) ? nullptr : &std::cerr};
   colours_on_screen = screen.ansi;
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_die);
   return picker_run(options.command_line, seed, screen);

@@ -224,6 +224,7 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
                  28, 0);
     }
     restore_colours(screen);
+    if (screen.causes) *screen.causes << "tolva: " << failure.what() << '\n';
     return exit_status(failure.kind);
   } catch (const std::exception&) {
     // Out of memory or the like: no message is known for it.

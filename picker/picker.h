@@ -28,6 +28,10 @@ inline constexpr std::string_view output_file_name = "echoorig.ctl";
 struct PickerScreen {
   std::ostream& out;
   bool ansi = false;
+  /// Where a failure's cause goes as one line, beside the screen's message:
+  /// standard error, so that cron's mail or a log tells why, not only the
+  /// status.  None when null.
+  std::ostream* causes = nullptr;
 };
 
 /// What the command line asks for.

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <optional>
@@ -28,13 +29,14 @@ std::string line60(std::string_view text) { return fixed_text(text, 60); }
 struct RunResult {
   int status;
   std::string screen;
+  std::string causes;  ///< what went to standard error
 };
 
 RunResult run(std::string_view command_line, std::uint64_t seed = 1, bool ansi = false) {
-  std::ostringstream out;
-  PickerScreen screen{out, ansi};
+  std::ostringstream out, causes;
+  PickerScreen screen{out, ansi, &causes};
   int status = picker_run(command_line, seed, screen);
-  return {status, out.str()};
+  return {status, out.str(), causes.str()};
 }
 
 // ---- Banner and command line ----------------------------------------------
@@ -278,6 +280,7 @@ TEST(PickerRun, WritesOneLinePerEntryInSlotOrder) {
   RunResult r = run("sets.ctl");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.screen, start + "\n");
+  EXPECT_EQ(r.causes, "");
   EXPECT_EQ(read_file("echoorig.ctl"),
             "  5 " + line60("Five") + "\r\n" + " 87 " + line60("Eighty-seven") + "\r\n" + "150 " +
                 line60("One fifty") + "\r\n" + "  5 " + line60("Five again") + "\r\n");
@@ -407,6 +410,9 @@ TEST(PickerRun, FailuresLeaveEchoorigUntouched) {
     RunResult r = run(c.command_line);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.screen, start + "\n" + (c.message.empty() ? "" : c.message + "\n"));
+    // The cause, for cron's mail: one line, even where the screen says nothing.
+    EXPECT_EQ(r.causes.rfind("tolva: ", 0), 0u) << r.causes;
+    EXPECT_EQ(std::count(r.causes.begin(), r.causes.end(), '\n'), 1) << r.causes;
     EXPECT_EQ(read_file("echoorig.ctl"), "untouched\r\n\x1a");
   }
 }
@@ -431,6 +437,8 @@ TEST(PickerRun, FailingToWriteEchoorig) {
 
   EXPECT_EQ(replaced.status, 73);
   EXPECT_EQ(replaced.screen, start + "\n\n");
+  EXPECT_EQ(replaced.causes.rfind("tolva: echoorig.ctl: ", 0), 0u) << replaced.causes;
+  EXPECT_EQ(appended.causes.rfind("tolva: echoorig.ctl: ", 0), 0u) << appended.causes;
   EXPECT_EQ(appended.status, 73);
   EXPECT_EQ(appended.screen, start + "\n");
   EXPECT_EQ(read_file("echoorig.ctl"), "old\r\n");
