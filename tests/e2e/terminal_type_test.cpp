@@ -31,10 +31,11 @@ TEST_P(TerminalTypes, AreRefusedWithTheirCause) {
   ASSERT_TRUE(run.wait_for_exit());
   EXPECT_EQ(run.exit_code(), 69);
   // The terminal echoes the Q itself, in the modes the editor never left,
-  // before or after the line (whose end it turns into CR LF); nothing else
-  // is written.
+  // before or after the line (whose end it turns into CR LF), or not at all
+  // when the program has ended before the Q arrives; nothing else is written.
   const std::string line = GetParam().message + "\r\n";
-  EXPECT_TRUE(run.output() == "Q" + line || run.output() == line + "Q") << run.output();
+  const std::string& out = run.output();
+  EXPECT_TRUE(out == "Q" + line || out == line + "Q" || out == line) << out;
   EXPECT_TRUE(same_modes(run.modes(), run.initial_modes())) << describe_modes(run.modes());
   EXPECT_EQ(read_file(bbs.path + "/KEST.CTL"), "The Byte Barn\r\n.\\config.bbs\r\n");
 }
