@@ -1,16 +1,15 @@
 #include "picker/picker.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
-#include <csignal>
 #include <optional>
 #include <set>
 #include <sstream>
 
 #include "platform/files/cp437.h"
+#include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -418,16 +417,12 @@ TEST(PickerRun, FailingToWriteEchoorig) {
   write_file("SETS.CTL", set);
   write_file("echoorig.ctl", "old\r\n");
   // The 25 output lines pass the file size limit: the write fails part way.
-  struct rlimit old_limit;
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  RunResult replaced = run("SETS.CTL");
-  RunResult appended = run("/A SETS.CTL");
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  RunResult replaced, appended;
+  {
+    ScopedFileSizeLimit small(1000);
+    replaced = run("SETS.CTL");
+    appended = run("/A SETS.CTL");
+  }
 
   EXPECT_EQ(replaced.status, 73);
   EXPECT_EQ(replaced.screen, start + "\n\n");

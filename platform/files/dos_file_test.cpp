@@ -2,19 +2,18 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/files/child_process.h"
+#include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -223,16 +222,11 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
 
   // The system's own words for a failed write, after the name alone.
   ::chmod("SETS.CTL", 0644);
-  struct rlimit old_limit;
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string too_large = what([] { dos::replace_file("SETS.CTL", std::string(100, 'n')); });
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(too_large, "SETS.CTL: File too large");
+  {
+    ScopedFileSizeLimit small(10);
+    EXPECT_EQ(what([] { dos::replace_file("SETS.CTL", std::string(100, 'n')); }),
+              "SETS.CTL: File too large");
+  }
 }
 
 // ---- Reading ---------------------------------------------------------------

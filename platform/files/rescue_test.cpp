@@ -2,17 +2,16 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -164,16 +163,12 @@ TEST(RescueCopy, AFolderWhereTheWriteFailsKeepsNoPartOfIt) {
   RescueFolders f;
   // A file size limit stops every write part way, for root too.
   const std::string big(100000, 'x');
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string failure = failure_text("SETS.CTL", big);
-  std::string kept = keep_rescue_copy("SMALL.CTL", set_bytes);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  std::string failure, kept;
+  {
+    ScopedFileSizeLimit small(4096);
+    failure = failure_text("SETS.CTL", big);
+    kept = keep_rescue_copy("SMALL.CTL", set_bytes);
+  }
 
   EXPECT_EQ(failure, f.here + "/SETS.CTL.rescue: File too large; " + f.home +
                          "/SETS.CTL.rescue: File too large; " + f.temporary +
