@@ -94,6 +94,7 @@ TEST(RescueFileName, IsTheLastPartOfTheNameInUtf8) {
         Case{"qbbs/sub\\ONE", "ONE.rescue"}, Case{"C:SET", "SET.rescue"},
         Case{"CAF\x82.CTL", "CAF\xc3\xa9.CTL.rescue"},  // CP437 82h is é
         Case{"\xb0\x7f", "\xe2\x96\x91\xe2\x8c\x82.rescue"}, Case{"C:\\", "SET.rescue"},
+        Case{"A*B?\x01", "A_B_\xe2\x98\xba.rescue"},  // no wildcard, no raw control byte
         Case{"..", "SET.rescue"}, Case{"", "SET.rescue"}}) {
     EXPECT_EQ(rescue_file_name(c.dos_name), c.name) << c.dos_name;
   }
