@@ -1,11 +1,9 @@
 #include "platform/files/rescue.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -17,19 +15,6 @@
 namespace {
 
 const std::string set_bytes = "  1\r\n 12\r\n  1\r\nThe Byte Barn\r\n";
-
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 /// Sets (or with nullopt unsets) an environment variable for the object's life.
 struct ScopedVariable {
@@ -107,8 +92,8 @@ TEST(RescueCopy, IsKeptInTheCurrentFolderForItsOwnerAlone) {
   struct stat st {};
   ASSERT_EQ(::stat((f.here + "/SETS.CTL.rescue").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(entries(f.home), std::vector<std::string>{});
-  EXPECT_EQ(entries(f.temporary), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.home), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.temporary), std::vector<std::string>{});
 }
 
 TEST(RescueCopy, NeverReplacesAFileNorFollowsALink) {
@@ -175,9 +160,9 @@ TEST(RescueCopy, AFolderWhereTheWriteFailsKeepsNoPartOfIt) {
                          "/SETS.CTL.rescue: File too large; " + f.temporary +
                          "/SETS.CTL.rescue: File too large");
   EXPECT_EQ(kept, f.here + "/SMALL.CTL.rescue");
-  EXPECT_EQ(entries(f.here), std::vector<std::string>{"SMALL.CTL.rescue"});
-  EXPECT_EQ(entries(f.home), std::vector<std::string>{});
-  EXPECT_EQ(entries(f.temporary), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.here), std::vector<std::string>{"SMALL.CTL.rescue"});
+  EXPECT_EQ(folder_entries(f.home), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.temporary), std::vector<std::string>{});
 }
 
 TEST(RescueCopy, TheHomeFolderIsNotTriedTwice) {
