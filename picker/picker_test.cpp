@@ -10,6 +10,7 @@
 
 #include "platform/files/cp437.h"
 #include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/scoped_variable.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -464,12 +465,6 @@ bool only_glyphs(std::string_view text) {
   return true;
 }
 
-/// Sets LC_ALL for the object's life.
-struct ScopedLocale {
-  explicit ScopedLocale(const char* name) { ::setenv("LC_ALL", name, 1); }
-  ~ScopedLocale() { ::unsetenv("LC_ALL"); }
-};
-
 // A name from outside reaches the screen only as its PC glyphs: C1 bytes
 // such as 0x9B (CSI on an 8-bit terminal) show as the PC's cent sign, in
 // UTF-8 on a terminal and in plain output alike.  A terminal whose locale is
@@ -480,7 +475,7 @@ TEST(PickerRun, NamesReachTheScreenAsGlyphsOnly) {
   const std::string hostile = "\2332J\23331mX\x85";
   const std::string glyphs = "\302\2422J\302\24231MX\xC3\xA0";  // ¢2J¢31MXà
   {
-    ScopedLocale utf8("C.UTF-8");
+    ScopedVariable utf8("LC_ALL", "C.UTF-8");
     RunResult plain = run(hostile);
     EXPECT_EQ(plain.status, 66);
     EXPECT_EQ(plain.screen, start + "\n" + glyphs + not_found + "\n");
@@ -488,7 +483,7 @@ TEST(PickerRun, NamesReachTheScreenAsGlyphsOnly) {
     EXPECT_NE(terminal.screen.find("40m" + glyphs + not_found), std::string::npos);
   }
   {
-    ScopedLocale latin("C");
+    ScopedVariable latin("LC_ALL", "C");
     EXPECT_EQ(run(hostile).screen, start + "\n" + glyphs + not_found + "\n");
     RunResult terminal = run(hostile, 1, true);
     EXPECT_NE(terminal.screen.find("40m?2J?31MX?" + not_found), std::string::npos);

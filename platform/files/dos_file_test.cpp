@@ -14,6 +14,7 @@
 
 #include "tests/support/files/child_process.h"
 #include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/scoped_variable.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -27,15 +28,6 @@ std::string read_all(std::string_view dos_name) {
   return bytes;
 }
 
-/// Sets DOS_DRIVE_<letter> for the object's life.
-struct ScopedDrive {
-  ScopedDrive(char letter, const std::string& dir) : variable(std::string("DOS_DRIVE_") + letter) {
-    ::setenv(variable.c_str(), dir.c_str(), 1);
-  }
-  ~ScopedDrive() { ::unsetenv(variable.c_str()); }
-  std::string variable;
-};
-
 // ---- Names -----------------------------------------------------------------
 
 TEST(DosNames, HostPathForEveryForm) {
@@ -44,7 +36,7 @@ TEST(DosNames, HostPathForEveryForm) {
   ::mkdir("Bbs/Sets", 0755);
   write_file("Bbs/Sets/Echo.Ctl", "x");
   write_file("SETS.CTL", "x");
-  ScopedDrive c('C', dir.path + "/Bbs");
+  ScopedVariable c("DOS_DRIVE_C", dir.path + "/Bbs");
   ::unsetenv("DOS_DRIVE_Q");
 
   struct Case {
@@ -142,7 +134,7 @@ TEST(DosNames, FailuresAreToldApart) {
   ::mkdir("SUB", 0755);
   write_file("FILE.CTL", "x");
   ::unsetenv("DOS_DRIVE_Q");
-  ScopedDrive gone('G', dir.path + "/NOWHERE");
+  ScopedVariable gone("DOS_DRIVE_G", dir.path + "/NOWHERE");
   constexpr auto unusable = FailureKind::unusable_name;
   struct Case {
     const char* name;
@@ -184,7 +176,7 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
   ::mkdir("SUB", 0755);
   write_file("SETS.CTL", "x");
   ::unsetenv("DOS_DRIVE_C");
-  ScopedDrive gone('G', dir.path + "/NOWHERE");
+  ScopedVariable gone("DOS_DRIVE_G", dir.path + "/NOWHERE");
   auto what = [](auto&& operation) -> std::string {
     try {
       operation();
@@ -305,7 +297,7 @@ TEST(DosNames, SameFileByEveryNameThatLeadsToIt) {
   ASSERT_EQ(::symlink("KEST.CTL", "LINK.CTL"), 0);
   ASSERT_EQ(::symlink("../KEST.CTL", "SUB/UP.CTL"), 0);
   ASSERT_EQ(::link("KEST.CTL", "HARD.CTL"), 0);
-  ScopedDrive c('C', dir.path);
+  ScopedVariable c("DOS_DRIVE_C", dir.path);
   struct Case {
     std::string name;
     bool same;

@@ -10,32 +10,12 @@
 #include <vector>
 
 #include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/scoped_variable.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
 
 const std::string set_bytes = "  1\r\n 12\r\n  1\r\nThe Byte Barn\r\n";
-
-/// Sets (or with nullopt unsets) an environment variable for the object's life.
-struct ScopedVariable {
-  std::string name;
-  std::optional<std::string> old;
-  ScopedVariable(std::string n, std::optional<std::string> value) : name(std::move(n)) {
-    if (const char* v = std::getenv(name.c_str())) old = v;
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-  ~ScopedVariable() {
-    if (old) {
-      ::setenv(name.c_str(), old->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-};
 
 /// A folder of the test as the home and the temporary folder, so that no
 /// test writes into the real ones.
