@@ -6,10 +6,8 @@
 #include "platform/files/cp437.h"
 
 std::optional<std::uint64_t> seed_of(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
+  // from_chars takes no sign, blank or base prefix for an unsigned number,
+  // and must use up the whole text.
   std::uint64_t seed = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;

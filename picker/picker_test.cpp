@@ -1,17 +1,17 @@
 #include "picker/picker.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <optional>
 #include <set>
 #include <sstream>
 
 #include "platform/files/cp437.h"
+#include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/scoped_variable.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -424,16 +424,12 @@ TEST(PickerRun, FailingToWriteEchoorig) {
   write_file("SETS.CTL", set);
   write_file("echoorig.ctl", "old\r\n");
   // The 25 output lines pass the file size limit: the write fails part way.
-  struct rlimit old_limit;
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  RunResult replaced = run("SETS.CTL");
-  RunResult appended = run("/A SETS.CTL");
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  RunResult replaced, appended;
+  {
+    ScopedFileSizeLimit small(1000);
+    replaced = run("SETS.CTL");
+    appended = run("/A SETS.CTL");
+  }
 
   EXPECT_EQ(replaced.status, 73);
   EXPECT_EQ(replaced.screen, start + "\n\n");
@@ -477,12 +473,6 @@ bool only_glyphs(std::string_view text) {
   return true;
 }
 
-/// Sets LC_ALL for the object's life.
-struct ScopedLocale {
-  explicit ScopedLocale(const char* name) { ::setenv("LC_ALL", name, 1); }
-  ~ScopedLocale() { ::unsetenv("LC_ALL"); }
-};
-
 // A name from outside reaches the screen only as its PC glyphs: C1 bytes
 // such as 0x9B (CSI on an 8-bit terminal) show as the PC's cent sign, in
 // UTF-8 on a terminal and in plain output alike.  A terminal whose locale is
@@ -493,7 +483,7 @@ TEST(PickerRun, NamesReachTheScreenAsGlyphsOnly) {
   const std::string hostile = "\2332J\23331mX\x85";
   const std::string glyphs = "\302\2422J\302\24231MX\xC3\xA0";  // ¢2J¢31MXà
   {
-    ScopedLocale utf8("C.UTF-8");
+    ScopedVariable utf8("LC_ALL", "C.UTF-8");
     RunResult plain = run(hostile);
     EXPECT_EQ(plain.status, 66);
     EXPECT_EQ(plain.screen, start + "\n" + glyphs + not_found + "\n");
@@ -501,7 +491,7 @@ TEST(PickerRun, NamesReachTheScreenAsGlyphsOnly) {
     EXPECT_NE(terminal.screen.find("40m" + glyphs + not_found), std::string::npos);
   }
   {
-    ScopedLocale latin("C");
+    ScopedVariable latin("LC_ALL", "C");
     EXPECT_EQ(run(hostile).screen, start + "\n" + glyphs + not_found + "\n");
     RunResult terminal = run(hostile, 1, true);
     EXPECT_NE(terminal.screen.find("40m?2J?31MX?" + not_found), std::string::npos);

@@ -2,19 +2,19 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/files/child_process.h"
+#include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/scoped_variable.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -28,15 +28,6 @@ std::string read_all(std::string_view dos_name) {
   return bytes;
 }
 
-/// Sets DOS_DRIVE_<letter> for the object's life.
-struct ScopedDrive {
-  ScopedDrive(char letter, const std::string& dir) : variable(std::string("DOS_DRIVE_") + letter) {
-    ::setenv(variable.c_str(), dir.c_str(), 1);
-  }
-  ~ScopedDrive() { ::unsetenv(variable.c_str()); }
-  std::string variable;
-};
-
 // ---- Names -----------------------------------------------------------------
 
 TEST(DosNames, HostPathForEveryForm) {
@@ -45,7 +36,7 @@ TEST(DosNames, HostPathForEveryForm) {
   ::mkdir("Bbs/Sets", 0755);
   write_file("Bbs/Sets/Echo.Ctl", "x");
   write_file("SETS.CTL", "x");
-  ScopedDrive c('C', dir.path + "/Bbs");
+  ScopedVariable c("DOS_DRIVE_C", dir.path + "/Bbs");
   ::unsetenv("DOS_DRIVE_Q");
 
   struct Case {
@@ -143,7 +134,7 @@ TEST(DosNames, FailuresAreToldApart) {
   ::mkdir("SUB", 0755);
   write_file("FILE.CTL", "x");
   ::unsetenv("DOS_DRIVE_Q");
-  ScopedDrive gone('G', dir.path + "/NOWHERE");
+  ScopedVariable gone("DOS_DRIVE_G", dir.path + "/NOWHERE");
   constexpr auto unusable = FailureKind::unusable_name;
   struct Case {
     const char* name;
@@ -185,7 +176,7 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
   ::mkdir("SUB", 0755);
   write_file("SETS.CTL", "x");
   ::unsetenv("DOS_DRIVE_C");
-  ScopedDrive gone('G', dir.path + "/NOWHERE");
+  ScopedVariable gone("DOS_DRIVE_G", dir.path + "/NOWHERE");
   auto what = [](auto&& operation) -> std::string {
     try {
       operation();
@@ -223,16 +214,11 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
 
   // The system's own words for a failed write, after the name alone.
   ::chmod("SETS.CTL", 0644);
-  struct rlimit old_limit;
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string too_large = what([] { dos::replace_file("SETS.CTL", std::string(100, 'n')); });
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(too_large, "SETS.CTL: File too large");
+  {
+    ScopedFileSizeLimit small(10);
+    EXPECT_EQ(what([] { dos::replace_file("SETS.CTL", std::string(100, 'n')); }),
+              "SETS.CTL: File too large");
+  }
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -311,7 +297,7 @@ TEST(DosNames, SameFileByEveryNameThatLeadsToIt) {
   ASSERT_EQ(::symlink("KEST.CTL", "LINK.CTL"), 0);
   ASSERT_EQ(::symlink("../KEST.CTL", "SUB/UP.CTL"), 0);
   ASSERT_EQ(::link("KEST.CTL", "HARD.CTL"), 0);
-  ScopedDrive c('C', dir.path);
+  ScopedVariable c("DOS_DRIVE_C", dir.path);
   struct Case {
     std::string name;
     bool same;

@@ -47,6 +47,12 @@ bool read_all(int fd, std::string& bytes) {
   }
 }
 
+/// Makes `bytes` the file's whole content, on disk.
+bool write_whole(int fd, std::string_view bytes) {
+  return write_all_at(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+         ::fsync(fd) == 0;
+}
+
 mode_t default_file_mode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -199,12 +205,9 @@ void write_in_place(const std::string& path, std::string_view dos_name, std::str
   if (!read_all(fd, old)) fail_errno(FailureKind::write_error, dos_name);
 
   EndingSignalsHeld held;
-  bool ok = write_all_at(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-            ::fsync(fd) == 0;
-  if (!ok) {
+  if (!write_whole(fd, bytes)) {
     int saved_errno = errno;
-    bool restored = write_all_at(fd, old, 0) &&
-                    ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+    bool restored = write_whole(fd, old);
     (void)restored;  // if even that fails, nothing more can be done
     errno = saved_errno;
     fail_errno(FailureKind::write_error, dos_name);

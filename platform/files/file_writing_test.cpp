@@ -17,6 +17,7 @@
 
 #include "platform/files/dos_file.h"
 #include "tests/support/files/child_process.h"
+#include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/syscall_faults.h"
 #include "tests/support/files/temp_folder.h"
 
@@ -36,16 +37,8 @@ bool is_link(const std::string& path) {
 /// Runs `operation` under a file size limit of `limit` bytes, SIGXFSZ
 /// ignored, so that a write past it fails even for root.
 std::optional<FailureKind> failure_within(rlim_t limit, auto&& operation) {
-  struct rlimit old_limit;
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = limit;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  auto kind = failure_kind(operation);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-  return kind;
+  ScopedFileSizeLimit small(limit);
+  return failure_kind(operation);
 }
 
 // ---- Replacing -------------------------------------------------------------
@@ -115,15 +108,7 @@ TEST(DosReplaceFile, AFailedWriteLeavesTheOldFileWhole) {
   ScopedTempDir dir;
   write_file("SETS.CTL", "the old set");
   // A file size limit makes the write fail part way, even for root.
-  struct rlimit old_limit;
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto kind = failure_kind([] { dos::replace_file("SETS.CTL", std::string(100000, 'n')); });
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  auto kind = failure_within(4096, [] { dos::replace_file("SETS.CTL", std::string(100000, 'n')); });
 
   EXPECT_EQ(kind, FailureKind::write_error);
   EXPECT_EQ(read_file("SETS.CTL"), "the old set");
@@ -444,15 +429,8 @@ TEST(DosAppendFile, AFailedWriteLeavesTheFileAsItWas) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     write_file("echoorig.ctl", c.before);
-    struct rlimit old_limit;
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old_limit;
-    small.rlim_cur = c.limit;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto kind = failure_kind([] { dos::append_file("echoorig.ctl", std::string(200, 'n')); });
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    auto kind =
+        failure_within(c.limit, [] { dos::append_file("echoorig.ctl", std::string(200, 'n')); });
     EXPECT_EQ(kind, FailureKind::write_error);
     EXPECT_EQ(read_file("echoorig.ctl"), c.before);
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -104,19 +105,13 @@ std::string rescue_file_name(std::string_view dos_name) {
   std::size_t cut = dos_name.find_last_of("\\/:");
   std::string_view last = cut == std::string_view::npos ? dos_name : dos_name.substr(cut + 1);
   if (last.empty() || last == "." || last == "..") last = "SET";
-  std::string name;
-  for (unsigned char byte : last) {
-    // The bytes are the PC's; the host file system takes their glyphs in
-    // UTF-8, and a control byte shows as its PC symbol, never raw.
-    if (byte == '*' || byte == '?') {
-      name += '_';  // a wildcard has no place in a file's name
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      name += static_cast<char>(byte);
-    } else {
-      name += utf8_encode(cp437_to_unicode(byte));
-    }
-  }
-  return name + ".rescue";
+  std::string name(last);
+  // A wildcard has no place in a file's name.
+  std::replace(name.begin(), name.end(), '*', '_');
+  std::replace(name.begin(), name.end(), '?', '_');
+  // The bytes are the PC's; the host file system takes their glyphs in
+  // UTF-8, and a control byte shows as its PC symbol, never raw.
+  return cp437_to_utf8(name) + ".rescue";
 }
 
 std::string keep_rescue_copy(std::string_view dos_name, std::string_view bytes) {

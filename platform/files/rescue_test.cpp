@@ -1,57 +1,21 @@
 #include "platform/files/rescue.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/scoped_variable.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
 
 const std::string set_bytes = "  1\r\n 12\r\n  1\r\nThe Byte Barn\r\n";
-
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-/// Sets (or with nullopt unsets) an environment variable for the object's life.
-struct ScopedVariable {
-  std::string name;
-  std::optional<std::string> old;
-  ScopedVariable(std::string n, std::optional<std::string> value) : name(std::move(n)) {
-    if (const char* v = std::getenv(name.c_str())) old = v;
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-  ~ScopedVariable() {
-    if (old) {
-      ::setenv(name.c_str(), old->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-};
 
 /// A folder of the test as the home and the temporary folder, so that no
 /// test writes into the real ones.
@@ -95,6 +59,7 @@ TEST(RescueFileName, IsTheLastPartOfTheNameInUtf8) {
         Case{"qbbs/sub\\ONE", "ONE.rescue"}, Case{"C:SET", "SET.rescue"},
         Case{"CAF\x82.CTL", "CAF\xc3\xa9.CTL.rescue"},  // CP437 82h is é
         Case{"\xb0\x7f", "\xe2\x96\x91\xe2\x8c\x82.rescue"}, Case{"C:\\", "SET.rescue"},
+        Case{"A*B?\x01", "A_B_\xe2\x98\xba.rescue"},  // no wildcard, no raw control byte
         Case{"..", "SET.rescue"}, Case{"", "SET.rescue"}}) {
     EXPECT_EQ(rescue_file_name(c.dos_name), c.name) << c.dos_name;
   }
@@ -107,8 +72,8 @@ TEST(RescueCopy, IsKeptInTheCurrentFolderForItsOwnerAlone) {
   struct stat st {};
   ASSERT_EQ(::stat((f.here + "/SETS.CTL.rescue").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(entries(f.home), std::vector<std::string>{});
-  EXPECT_EQ(entries(f.temporary), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.home), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.temporary), std::vector<std::string>{});
 }
 
 TEST(RescueCopy, NeverReplacesAFileNorFollowsALink) {
@@ -164,24 +129,20 @@ TEST(RescueCopy, AFolderWhereTheWriteFailsKeepsNoPartOfIt) {
   RescueFolders f;
   // A file size limit stops every write part way, for root too.
   const std::string big(100000, 'x');
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string failure = failure_text("SETS.CTL", big);
-  std::string kept = keep_rescue_copy("SMALL.CTL", set_bytes);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  std::string failure, kept;
+  {
+    ScopedFileSizeLimit small(4096);
+    failure = failure_text("SETS.CTL", big);
+    kept = keep_rescue_copy("SMALL.CTL", set_bytes);
+  }
 
   EXPECT_EQ(failure, f.here + "/SETS.CTL.rescue: File too large; " + f.home +
                          "/SETS.CTL.rescue: File too large; " + f.temporary +
                          "/SETS.CTL.rescue: File too large");
   EXPECT_EQ(kept, f.here + "/SMALL.CTL.rescue");
-  EXPECT_EQ(entries(f.here), std::vector<std::string>{"SMALL.CTL.rescue"});
-  EXPECT_EQ(entries(f.home), std::vector<std::string>{});
-  EXPECT_EQ(entries(f.temporary), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.here), std::vector<std::string>{"SMALL.CTL.rescue"});
+  EXPECT_EQ(folder_entries(f.home), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(f.temporary), std::vector<std::string>{});
 }
 
 TEST(RescueCopy, TheHomeFolderIsNotTriedTwice) {
