@@ -31,9 +31,6 @@ struct Editor {
   /// exit reads it.
   std::string current_file_name = settings_file_name;
   EchoSet echoes;  ///< the open set
-  /// True from the opening or creation of a set to leaving the save dialog,
-  /// saved or not: an ending in that time keeps the set as a rescue copy.
-  bool set_open = false;
   /// Lines for standard error, written once the terminal has been given
   /// back (each after "veltran: "): the cause of an error exit, where the
   /// open set was kept.
@@ -75,12 +72,13 @@ void settings_read(Editor& e);
 void settings_write(Editor& e);
 
 // endings.cpp: the ways out.  The error exit and an ending on request
-// first keep an open set as a rescue copy.
-void farewell(Editor& e);                     ///< draws the farewell screen
-int error_exit(Editor& e, const Failure& f);  ///< draws the message; returns the exit status
+// first keep the set as a rescue copy when `set_open` (see run.cpp).
+void farewell(Editor& e);  ///< draws the farewell screen
+/// Draws the message; returns the exit status.
+int error_exit(Editor& e, const Failure& f, bool set_open);
 /// A signal asked the editor to end (EndRequested): the screen stays as it
 /// is.  Returns the status of a program ended by that signal.
-int end_on_request(Editor& e, int signal);
+int end_on_request(Editor& e, int signal, bool set_open);
 
 // main_menu.cpp
 Next main_menu(Editor& e);

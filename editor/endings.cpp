@@ -23,7 +23,6 @@ std::string failure_message(const Editor& e, const Failure& f) {
 /// Writes the open set, as it stands, as a rescue copy, and tells where it
 /// went or why it could not be kept.
 void keep_open_set(Editor& e) {
-  if (!e.set_open) return;
   try {
     std::string path = keep_rescue_copy(e.current_file_name, origin_set_bytes(e.echoes.table));
     e.last_words.push_back("the open set was kept as " + path);
@@ -41,7 +40,7 @@ void farewell(Editor& e) {
   print_line(s, "Thank you for using KEST");
 }
 
-int error_exit(Editor& e, const Failure& f) {
+int error_exit(Editor& e, const Failure& f, bool set_open) {
   Screen& s = e.console.screen;
   full_window(s, colour::light_cyan, colour::black);
   set_colour(s, colour::light_red + colour::blink, colour::black);
@@ -57,12 +56,12 @@ int error_exit(Editor& e, const Failure& f) {
   print_line(s, "Aborting program!");
   // The screen names no cause; standard error does, with the file.
   e.last_words.push_back(f.what());
-  keep_open_set(e);
+  if (set_open) keep_open_set(e);
   // A failure ends with a status that tells its kind, never 0.
   return exit_status(f.kind);
 }
 
-int end_on_request(Editor& e, int signal) {
-  keep_open_set(e);
+int end_on_request(Editor& e, int signal, bool set_open) {
+  if (set_open) keep_open_set(e);
   return 128 + signal;
 }

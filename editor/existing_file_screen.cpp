@@ -23,6 +23,5 @@ Next existing_file_screen(Editor& e) {
   show_now(e.console);
   load_origin_set(e.current_file_name, NumberMode::editor, e.echoes.table);
   area_name_lookups(e);
-  e.set_open = true;
   return Next::echo_menu;
 }

@@ -12,10 +12,7 @@ Next save_dialog(Editor& e) {
               3);
   const char answer = wait_for_answer(e.console, "YND");
   if (answer == 'N') return Next::file_name_dialog;
-  if (answer == 'D') {
-    e.set_open = false;
-    return Next::main_menu;
-  }
+  if (answer == 'D') return Next::main_menu;
   work_area(s);
   title_bar(s);
   print(s, "Saving the information, hold on...");
@@ -23,7 +20,6 @@ Next save_dialog(Editor& e) {
   // Written to a temporary file and renamed over the old one, so a save that
   // fails leaves the previous set whole before the error exit runs.
   save_origin_set(e.current_file_name, e.echoes.table);
-  e.set_open = false;
   return Next::main_menu;
 }
 

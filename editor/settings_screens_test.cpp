@@ -211,7 +211,7 @@ TEST(SettingsWrite, FailureEndsThroughTheErrorExit) {
     f.show(bbs_name_entry, "Hawk{Enter}Y");
     ADD_FAILURE() << "the settings write did not fail";
   } catch (const Failure& failure) {
-    status = error_exit(f.e, failure);
+    status = error_exit(f.e, failure, /*set_open=*/false);
   }
   EXPECT_NE(status, 0);
   EXPECT_EQ(f.text(1), "That is not a legal file name!");

@@ -132,7 +132,7 @@ TEST_P(ErrorExit, ChoosesItsMessage) {
   const ErrorExitCase& c = GetParam();
   EditorFixture f;
   f.e.current_file_name = c.current_file_name;
-  int status = error_exit(f.e, Failure(c.kind, "test"));
+  int status = error_exit(f.e, Failure(c.kind, "test"), /*set_open=*/false);
   EXPECT_EQ(status, exit_status(c.kind));
   EXPECT_NE(status, 0);
   EXPECT_EQ(f.text(1), c.row_1);

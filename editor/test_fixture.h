@@ -66,7 +66,6 @@ struct EditorFixture {
                 const std::vector<std::string>& names = {}) {
     e.echoes.table = table;
     e.current_file_name = file_name;
-    e.set_open = true;
     for (std::string& name : e.echoes.area_names) name.assign(area_name_length, ' ');
     for (std::size_t i = 0; i < names.size() && i < max_echoes; ++i) {
       e.echoes.area_names[i + 1] = fixed_text(names[i], area_name_length);

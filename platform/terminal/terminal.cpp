@@ -53,6 +53,10 @@ struct Terminal {
   WindowSize window;        ///< as reported, before bounding: the size message tells it
   int esc_delay_ms = 1000;  ///< wait for the rest of a sequence after an Esc
   sigset_t wait_mask{};     ///< the mask while waiting for keys: job control let in
+  /// terminfo's sgr0, op and cnorm, and cup: looked up once, as the text
+  /// that gives the terminal back is made again at every key wait.
+  std::string reset_text;
+  std::string cup_text;  ///< not "cursor_address": <term.h> makes that a macro
 };
 
 // ---------------------------------------------------------------------------
@@ -494,12 +498,9 @@ void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column
     int cursor_row = std::clamp(row, 1, shown_rows()) - 1;
     target = std::max(last_used + 1, column <= 1 ? cursor_row : cursor_row + 1);
   }
-  std::string text, s;
-  if (capability("sgr0", s)) text += s;
-  if (capability("op", s)) text += s;
-  if (capability("cnorm", s)) text += s;
-  if (capability("cup", s)) {
-    const char* move = tiparm(s.c_str(), std::min(target, LINES - 1), 0);
+  std::string text = t.reset_text;
+  if (!t.cup_text.empty()) {
+    const char* move = tiparm(t.cup_text.c_str(), std::min(target, LINES - 1), 0);
     if (move != nullptr) text += move;
   }
   if (target > LINES - 1) text += "\r\n";
@@ -650,6 +651,10 @@ Terminal* terminal_open(std::string& problem) {
   t->window = size;
   t->utf8 = utf8_locale();
   t->esc_delay_ms = esc_delay_from_environment();
+  std::string s;
+  for (const char* name : {"sgr0", "op", "cnorm"})
+    if (capability(name, s)) t->reset_text += s;
+  capability("cup", t->cup_text);
   modes_changed = 1;
   // Keys are read from the descriptor directly; curses must not hold back
   // output because input is waiting.

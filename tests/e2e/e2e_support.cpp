@@ -110,6 +110,15 @@ void quit_from_main_menu(TerminalRun& run) {
   EXPECT_EQ(run.exit_code(), 0);
 }
 
+void back_to_echo_menu(TerminalRun& run) {
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit back to last menu", 14));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("or (Q)uit back to last menu.", 6));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+}
+
 void leave_echo_menu(TerminalRun& run, const std::string& answer) {
   run.press("Q");
   ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));

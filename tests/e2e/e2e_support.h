@@ -66,6 +66,10 @@ void answer_settings_field(TerminalRun& run, int bar_row, const std::string& tex
 /// At the full main menu: quits, and expects the farewell's status 0.
 void quit_from_main_menu(TerminalRun& run);
 
+/// At an origin page: back through the echo screen and the echo chooser to
+/// the echo menu.
+void back_to_echo_menu(TerminalRun& run);
+
 /// At the echo menu: quits it, answers the save dialog with `answer` (Y to
 /// save, D not to), then quit_from_main_menu.
 void leave_echo_menu(TerminalRun& run, const std::string& answer);

@@ -77,12 +77,7 @@ TEST(ExportImport, AnEditedTextOpensInTheEditor) {
   expect_row(run, 3, "(A) - The Byte Barn - new line, café ░");
   expect_row(run, 4, "(B) - The Byte Barn - kept");
   expect_row(run, 5, "(C) - The Byte Barn - added");
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit back to last menu", 14));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("or (Q)uit back to last menu.", 6));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  ASSERT_NO_FATAL_FAILURE(back_to_echo_menu(run));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
 }
 

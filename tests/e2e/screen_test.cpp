@@ -99,12 +99,7 @@ TEST(Cp437, AreaNameAndOriginLineShowAsGlyphs) {
   run.press("V");
   expect_row(run, 3, "(A) - Hi " + pc_glyphs + " there");
   expect_colours(run, 3, 10, 5, 11, 0);
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit back to last menu", 14));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("or (Q)uit back to last menu.", 6));
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  ASSERT_NO_FATAL_FAILURE(back_to_echo_menu(run));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
 
   const std::string& out = run.output();
