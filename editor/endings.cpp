@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/files/exit_status.h"
 #include "editor/editor.h"
 #include "platform/files/rescue.h"
 

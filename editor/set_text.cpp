@@ -1,3 +1,4 @@
+#include "platform/files/exit_status.h"
 #include "editor/set_text.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/files/exit_status.h"
 #include "editor/test_fixture.h"
 
 namespace {

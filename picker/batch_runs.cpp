@@ -1,3 +1,4 @@
+#include "platform/files/exit_status.h"
 #include "picker/batch_runs.h"
 
 #include <memory>

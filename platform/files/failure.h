@@ -25,17 +25,3 @@ struct Failure : std::runtime_error {
   FailureKind kind;
   Failure(FailureKind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
 };
-
-/// The exit status for a failure, from sysexits.h, so that a batch file or a
-/// cron job can tell what went wrong.  Success is 0.
-inline int exit_status(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::not_found: return 66;      // EX_NOINPUT
-    case FailureKind::unusable_name: return 64;  // EX_USAGE
-    case FailureKind::end_of_data:
-    case FailureKind::bad_data: return 65;     // EX_DATAERR
-    case FailureKind::read_error: return 74;   // EX_IOERR
-    case FailureKind::write_error: return 73;  // EX_CANTCREAT
-  }
-  return 70;  // EX_SOFTWARE
-}

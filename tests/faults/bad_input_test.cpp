@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/exit_status.h"
 #include "platform/files/failure.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/bbs_files.h"

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/exit_status.h"
 #include "editor/editor.h"
 #include "platform/files/failure.h"
 #include "shared/origin_set.h"

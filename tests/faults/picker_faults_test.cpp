@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/exit_status.h"
 #include "platform/files/cp437.h"
 #include "platform/files/failure.h"
 #include "shared/origin_set.h"
