@@ -11,68 +11,22 @@
 #include "editor/editor.h"
 #include "editor/options.h"
 #include "editor/set_text.h"
+#include "platform/files/exit_status.h"
+#include "platform/files/options_parser.h"
 #include "platform/terminal/plain_text.h"
 #include "platform/terminal/terminal.h"
 #include "shared/version.h"
 
-namespace {
-
-constexpr int no_terminal_status = 69;     // EX_UNAVAILABLE
-constexpr int internal_error_status = 70;  // EX_SOFTWARE
-constexpr int usage_status = 64;           // EX_USAGE
-
-void print_usage(std::FILE* to) {
-  std::fprintf(to,
-               "Usage: veltran\n"
-               "       veltran --export SETNAME\n"
-               "       veltran --import SETNAME\n"
-               "\n"
-               "The origin set editor: creates, edits and saves the origin set files that\n"
-               "tolva reads.  Start it in the BBS directory; it needs KEST.CTL there (on\n"
-               "the first run holding \"New\" on both lines) and a terminal of at least\n"
-               "80 x 24.\n"
-               "\n"
-               "Drive letters in file names map to the directories named by DOS_DRIVE_C\n"
-               "and so on.\n"
-               "\n"
-               "A set still open when a failure, SIGTERM or a hang-up ends the editor is\n"
-               "kept as NAME.rescue (never over a file) in the current folder, else in\n"
-               "$HOME, else in $TMPDIR or /tmp.  Standard error names the copy and the\n"
-               "failure's cause.\n"
-               "\n"
-               "Exit status: 0 after Quit; 64 to 74 (sysexits.h) when a failure ended it;\n"
-               "69 when standard input or output is not a terminal, or the terminal that\n"
-               "TERM names cannot show the screens.\n"
-               "\n"
-               "  --export SETNAME  write the set to standard output as UTF-8 text: per\n"
-               "                    origin line its area number, a TAB and the line\n"
-               "  --import SETNAME  read such text from standard input and save it as the\n"
-               "                    set; a refusal is \"-:LINE: what is wrong\", status 65\n"
-               "  -h, --help        show this help\n"
-               "  --version         show the version\n");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   EditorOptions options = take_editor_options(argc, argv);
   if (!options.error.empty()) {
-    std::fprintf(stderr, "veltran: %s\n", options.error.c_str());
-    if (options.unknown_option) {
-      std::fprintf(stderr, "\n");
-      print_usage(stderr);
-    } else {
-      std::fprintf(stderr, "Try veltran --help.\n");
-    }
-    return usage_status;
+    return refuse_options("veltran", options.error, options.unknown_option, editor_usage(),
+                          std::cerr);
   }
-  if (options.help) {
-    print_usage(stdout);
-    return 0;
-  }
+  if (options.help) return show_information("veltran", editor_usage(), std::cout, std::cerr);
   if (options.version) {
-    std::printf("veltran %s\n", KEST_VERSION);
-    return 0;
+    return show_information("veltran", std::string("veltran ") + KEST_VERSION + "\n", std::cout,
+                            std::cerr);
   }
   // The batch modes need no terminal.
   if (options.mode == EditorMode::export_set)
@@ -89,11 +43,11 @@ int main(int argc, char** argv) {
   Terminal* terminal = terminal_open(problem);
   if (terminal == nullptr) {
     std::fprintf(stderr, "veltran: %s\n", problem.c_str());
-    return no_terminal_status;
+    return exit_code::unavailable;
   }
   static Editor e;  // one for the run; large, so not on the stack
   e.console.terminal = terminal;
-  int status = internal_error_status;
+  int status = exit_code::software;
   try {
     status = run_editor(e);
     // The last screen, the farewell or the error exit's message, stays
@@ -106,7 +60,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     terminal_close(terminal);
     std::fprintf(stderr, "veltran: %s\n", failure.what());
-    return internal_error_status;
+    return exit_code::software;
   }
   const bool last_screen_shown = terminal_close(terminal);
   const int end_signal = terminal_end_request();

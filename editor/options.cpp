@@ -1,60 +1,82 @@
 #include "editor/options.h"
 
-#include <string_view>
-#include <vector>
-
 #include "platform/files/cp437.h"
+#include "platform/files/options_parser.h"
+
+namespace {
+
+enum Option { help, version, export_set, import_set };
+
+constexpr OptionSpec editor_options[] = {
+    {"--help", help},
+    {"-h", help},
+    {"/?", help, {}, true},
+    {"--version", version},
+    {"--export", export_set, "the name of a set"},
+    {"--import", import_set, "the name of a set"},
+};
+
+constexpr OptionConflict editor_conflicts[] = {
+    {export_set, import_set, "--export and --import take one set, once"},
+};
+
+}  // namespace
 
 EditorOptions take_editor_options(int argc, const char* const* argv) {
+  // The screens read nothing from the command line, so options may stand
+  // anywhere in it.
+  const ParsedArguments parsed =
+      parse_options(argc, argv, {editor_options, false, editor_conflicts});
   EditorOptions options;
+  options.error = parsed.error;
+  options.unknown_option = parsed.unknown_option;
   auto fail = [&](std::string why) {
     if (options.error.empty()) options.error = std::move(why);
   };
-  if (argc == 2 && std::string_view(argv[1]) == "/?") {
-    options.help = true;
-    return options;
-  }
-  bool options_ended = false;
-  int set_names = 0;
-  std::vector<std::string_view> others;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (options_ended || !argument.starts_with('-')) {
-      others.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    std::size_t equals = argument.find('=');
-    std::string_view name = argument.substr(0, equals);
-    if (name == "--export" || name == "--import") {
-      const EditorMode mode = name == "--export" ? EditorMode::export_set : EditorMode::import_set;
-      if (equals != std::string_view::npos) {
-        options.set_name = argument.substr(equals + 1);
-      } else if (i + 1 < argc) {
-        options.set_name = argv[++i];
-      } else {
-        fail(std::string(name) + " needs the name of a set");
-      }
-      if (++set_names > 1) fail("--export and --import take one set, once");
-      options.mode = mode;
-    } else if (equals != std::string_view::npos &&
-               (name == "--help" || name == "-h" || name == "--version")) {
-      fail(std::string(name) + " takes no value");
-    } else if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else {
-      options.unknown_option = options.error.empty();
-      fail("unknown option " + control_glyphs(argument));
+  for (const TakenOption& option : parsed.options) {
+    switch (static_cast<Option>(option.id)) {
+      case help: options.help = true; break;
+      case version: options.version = true; break;
+      case export_set:
+      case import_set:
+        options.mode = option.id == export_set ? EditorMode::export_set : EditorMode::import_set;
+        options.set_name = option.value;
+        break;
     }
   }
   // The screens ignore the rest of their command line; --export and
   // --import take exactly one name.
-  if (options.mode != EditorMode::screens && !others.empty())
-    fail("one set name, not also " + control_glyphs(others.front()));
+  if (options.mode != EditorMode::screens && !parsed.arguments.empty())
+    fail("one set name, not also " + control_glyphs(parsed.arguments.front()));
   return options;
+}
+
+std::string editor_usage() {
+  return "Usage: veltran\n"
+         "       veltran --export SETNAME\n"
+         "       veltran --import SETNAME\n"
+         "\n"
+         "The origin set editor: creates, edits and saves the origin set files that\n"
+         "tolva reads.  Start it in the BBS directory; it needs KEST.CTL there (on\n"
+         "the first run holding \"New\" on both lines) and a terminal of at least\n"
+         "80 x 24.\n"
+         "\n"
+         "Drive letters in file names map to the directories named by DOS_DRIVE_C\n"
+         "and so on.\n"
+         "\n"
+         "A set still open when a failure, SIGTERM or a hang-up ends the editor is\n"
+         "kept as NAME.rescue (never over a file) in the current folder, else in\n"
+         "$HOME, else in $TMPDIR or /tmp.  Standard error names the copy and the\n"
+         "failure's cause.\n"
+         "\n"
+         "Exit status: 0 after Quit; 64 to 74 (sysexits.h) when a failure ended it;\n"
+         "69 when standard input or output is not a terminal, or the terminal that\n"
+         "TERM names cannot show the screens.\n"
+         "\n"
+         "  --export SETNAME  write the set to standard output as UTF-8 text: per\n"
+         "                    origin line its area number, a TAB and the line\n"
+         "  --import SETNAME  read such text from standard input and save it as the\n"
+         "                    set; a refusal is \"-:LINE: what is wrong\", status 65\n"
+         "  -h, --help        show this help\n"
+         "  --version         show the version\n";
 }

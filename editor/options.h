@@ -25,3 +25,6 @@ struct EditorOptions {
 /// Takes the options from argv[1] on; a set name is given as --export=NAME
 /// or as the next argument.  `--` ends the options.
 EditorOptions take_editor_options(int argc, const char* const* argv);
+
+/// The text of --help, -h and /?.
+std::string editor_usage();

@@ -42,6 +42,13 @@ TEST(EditorOptions, EveryForm) {
       {{"-x"}, screens, "", "unknown option -x"},
       {{"--export-all"}, screens, "", "unknown option --export-all"},
       {{"--version=2"}, screens, "", "--version takes no value"},
+      {{"--help=yes"}, screens, "", "--help takes no value"},
+      // Each option once.
+      {{"--export", "A", "--export", "B"}, export_set, "A", "--export is given twice"},
+      {{"--import=A", "--import=A"}, import_set, "A", "--import is given twice"},
+      {{"--help", "--help"}, screens, "", "--help is given twice"},
+      {{"-h", "--help"}, screens, "", "--help repeats -h"},
+      {{"--version", "--version"}, screens, "", "--version is given twice"},
       {{"--\x1b[2J"}, screens, "", "unknown option --←[2J"},
   };
   for (const Case& c : cases) {

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int data_error_status = 65;    // EX_DATAERR
-constexpr int usage_status = 64;         // EX_USAGE
-constexpr int output_error_status = 74;  // EX_IOERR
 // The area numbers a set the editor opens may hold: 16 bits, beyond the
 // 1 to 200 it lets a user type, as a hand-made set may have others.
 constexpr int lowest_held_area_number = -32768;
@@ -328,7 +325,7 @@ int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err
   SetName set = set_name_of(typed_name);
   if (!set.refusal.empty()) {
     err << "veltran: " << set.refusal << '\n';
-    return usage_status;
+    return exit_code::usage;
   }
   auto e = std::make_unique<Editor>();  // its set empty, as table clearing leaves it
   const bool names = settings_known(*e);
@@ -342,20 +339,20 @@ int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err
   out.flush();
   if (out) return 0;
   err << "veltran: standard output could not be written\n";
-  return output_error_status;
+  return exit_code::io_error;
 }
 
 int import_set(std::string_view typed_name, std::istream& in, std::ostream& err) {
   SetName set = set_name_of(typed_name);
   if (!set.refusal.empty()) {
     err << "veltran: " << set.refusal << '\n';
-    return usage_status;
+    return exit_code::usage;
   }
   auto table = std::make_unique<EchoTable>();  // filled whole by the reading, or not used
   try {
     if (std::optional<SetTextRefusal> refusal = read_set_text(in, *table)) {
       err << "-:" << refusal->line << ": " << refusal->what << '\n';
-      return data_error_status;
+      return exit_code::data_error;
     }
     save_origin_set(set.name, *table);
   } catch (const Failure& failure) {

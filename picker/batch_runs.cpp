@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr int output_error_status = 74;  // EX_IOERR
-constexpr int usage_status = 64;         // EX_USAGE
-constexpr int findings_status = 1;
-constexpr int internal_error_status = 70;  // EX_SOFTWARE
-
 /// Reports a failure as the real run would end with it: the "was not
 /// found" message for a set that is not there, the cause for the rest.
 int failed(const Failure& failure, std::string_view origin_set_name, BatchOutput& o) {
@@ -42,14 +37,14 @@ std::string readable_lines(std::string_view lines) {
 /// Out of memory or the like, which no message of the run names.
 int internal_error(const std::exception& e, BatchOutput& o) {
   o.err << "tolva: " << e.what() << '\n';
-  return internal_error_status;
+  return exit_code::software;
 }
 
 int written(BatchOutput& o) {
   o.out.flush();
-  if (o.out) return 0;
+  if (o.out) return exit_code::ok;
   o.err << "tolva: standard output could not be written\n";
-  return output_error_status;
+  return exit_code::io_error;
 }
 
 }  // namespace
@@ -72,7 +67,7 @@ int check_run(std::string_view address, std::string_view command_line, BatchOutp
     o.err << "tolva: --check: \"" << control_glyphs(address)
           << "\" is not an FTN address (zone:net/node, optionally .point and @domain, such as "
              "2:280/464 or 1:123/45.6@fidonet)\n";
-    return usage_status;
+    return exit_code::usage;
   }
   std::string origin_set_name;
   try {
@@ -84,7 +79,7 @@ int check_run(std::string_view address, std::string_view command_line, BatchOutp
       o.out << finding_line(origin_set_name, *table, finding) << '\n';
     }
     if (int status = written(o)) return status;
-    return findings.empty() ? 0 : findings_status;
+    return findings.empty() ? exit_code::ok : exit_code::found;
   } catch (const Failure& failure) {
     return failed(failure, origin_set_name, o);
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "picker/options.h"
 #include "picker/picker.h"
 #include "platform/files/dos_file.h"
+#include "platform/files/options_parser.h"
 #include "platform/files/seed.h"
 
 namespace {
@@ -42,22 +43,13 @@ bool on_a_terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto information = picker_information(argc, argv)) {
-    std::cout << *information;
-    return 0;
-  }
   PickerOptions options = take_options(argc, argv);
-  if (!options.error.empty()) {
-    std::cerr << "tolva: " << options.error << "\n";
-    // The whole usage for an option it does not know; a short pointer to it
-    // where only a value was wrong, so that the message stays in sight.
-    std::cerr << (options.unknown_option ? "\n" + picker_usage() : "Try tolva --help.\n");
-    return 64;  // EX_USAGE
-  }
-  if (options.help || options.version) {
-    const char* const only[] = {argv[0], options.help ? "--help" : "--version"};
-    std::cout << *picker_information(2, only);
-    return 0;
+  if (!options.error.empty())
+    return refuse_options("tolva", options.error, options.unknown_option, picker_usage(), std::cerr);
+  if (options.help) return show_information("tolva", picker_usage(), std::cout, std::cerr);
+  if (options.version) {
+    const std::string version = "tolva " + std::string(picker_version) + "\n";
+    return show_information("tolva", version, std::cout, std::cerr);
   }
   // A file size limit or a closed pipe makes a write fail, which the run
   // reports, instead of killing the picker before it wrote echoorig.ctl.

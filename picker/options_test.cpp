@@ -34,7 +34,6 @@ TEST(PickerOptions, EveryForm) {
       // Options before the tail, in either form for a value.
       {{"--seed=3", "SETS.CTL"}, run, 3, "", "SETS.CTL", ""},
       {{"--seed", "3", "SETS.CTL"}, run, 3, "", "SETS.CTL", ""},
-      {{"--seed=1", "--seed=2", "X"}, run, 2, "", "X", ""},
       {{"--dry-run", "/A", "SETS.CTL"}, dry_run, {}, "", "/A SETS.CTL", ""},
       {{"--dry-run", "--seed=18446744073709551615", "S"},
        dry_run,
@@ -59,6 +58,15 @@ TEST(PickerOptions, EveryForm) {
       {{"--dry-run=yes", "S"}, dry_run, {}, "", "S", "--dry-run takes no value"},
       {{"--seed"}, run, {}, "", "", "--seed needs a value"},
       {{"--check"}, run, {}, "", "", "--check needs a value"},
+      // Each option once: a second seed or address is a slip, not a choice.
+      {{"--seed=1", "--seed=2", "X"}, run, {}, "", "X", "--seed is given twice"},
+      {{"--check=1:2/3", "--check", "1:2/4", "S"}, check, {}, "", "S", "--check is given twice"},
+      {{"--dry-run", "--dry-run", "S"}, dry_run, {}, "", "S", "--dry-run is given twice"},
+      {{"--help", "-h"}, run, {}, "", "", "-h repeats --help"},
+      {{"--version", "--version"}, run, {}, "", "", "--version is given twice"},
+      {{"--help=1"}, run, {}, "", "", "--help takes no value"},
+      {{"--seed=x", "--frob"}, run, {}, "", "", "--seed takes a whole number from 0 to "
+                                                "18446744073709551615, not \"x\""},
       {{"--dry-run", "--check=2:280/464", "S"},
        check,
        {},
@@ -96,10 +104,38 @@ TEST(PickerOptions, HelpAndVersionAmongOptions) {
   EXPECT_EQ(late.command_line, "SETS.CTL --help");
 }
 
+TEST(PickerOptions, HelpOrVersionAloneOrFirst) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool help, version;
+    std::string command_line;
+  };
+  const Case cases[] = {
+      {{"--help"}, true, false, ""},
+      {{"-h"}, true, false, ""},
+      {{"/?"}, true, false, ""},
+      {{"--version"}, false, true, ""},
+      {{"--help", "x"}, true, false, "x"},
+      {{"/?", "x"}, false, false, "/? x"},  // /? only alone: else the DOS tail
+      {{"-H"}, false, false, ""},
+      {{"--", "--help"}, false, false, "--help"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.front());
+    PickerOptions o = options_of(c.argv);
+    EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(o.version, c.version);
+    EXPECT_EQ(o.command_line, c.command_line);
+  }
+}
+
 TEST(PickerOptions, OnlyAnUnknownOptionAsksForTheWholeUsage) {
   EXPECT_TRUE(options_of({"--frobnicate"}).unknown_option);
   EXPECT_FALSE(options_of({"--seed=x"}).unknown_option);
   EXPECT_FALSE(options_of({"--seed"}).unknown_option);
+  // The first fault is the one told, and it decides.
+  EXPECT_FALSE(options_of({"--seed=x", "--frobnicate"}).unknown_option);
+  EXPECT_TRUE(options_of({"--frobnicate", "--seed=x"}).unknown_option);
 }
 
 TEST(PickerSeed, OnlyUnsigned64BitDecimalNumbers) {

@@ -217,7 +217,7 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
     }
     clear_screen(screen);
     restore_colours(screen);
-    return 0;
+    return exit_code::ok;
   } catch (const Failure& failure) {
     print_line(screen, "", 11, 0);
     if (failure.kind == FailureKind::not_found) {
@@ -231,7 +231,7 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
     // Out of memory or the like: no message is known for it.
     print_line(screen, "", 11, 0);
     restore_colours(screen);
-    return 70;  // EX_SOFTWARE
+    return exit_code::software;
   }
 }
 
@@ -267,14 +267,6 @@ std::string picker_usage() {
          "  66  the origin set was not found, or no name was given\n"
          "  73  echoorig.ctl could not be written (read-only, a folder, a full disk)\n"
          "  74  the origin set could not be read, or standard output not written\n";
-}
-
-std::optional<std::string> picker_information(int argc, const char* const* argv) {
-  if (argc != 2) return std::nullopt;
-  std::string_view only = argv[1];
-  if (only == "--help" || only == "-h" || only == "/?") return picker_usage();
-  if (only == "--version") return "tolva " + std::string(picker_version) + "\n";
-  return std::nullopt;
 }
 
 std::string command_line_of(int argc, const char* const* argv) {

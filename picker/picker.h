@@ -86,9 +86,6 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
 
 /// Short usage text for --help, -h and /?.
 std::string picker_usage();
-/// The text to print instead of a run: the usage for --help, -h or /?, the
-/// name and version for --version, when that is the only argument.
-std::optional<std::string> picker_information(int argc, const char* const* argv);
 /// What followed the program name on a DOS command line: the arguments
 /// joined by single blanks.
 std::string command_line_of(int argc, const char* const* argv);

@@ -104,33 +104,21 @@ TEST(PickerCommandLine, EveryForm) {
   }
 }
 
-TEST(PickerCommandLine, ArgumentsAndInformation) {
+TEST(PickerCommandLine, ArgumentsJoinedByBlanks) {
   struct Case {
     std::vector<const char*> argv;
     std::string command_line;
-    std::optional<std::string> information;  // starts with
   };
   const Case cases[] = {
-      {{"tolva"}, "", std::nullopt},
-      {{"tolva", "sets.ctl"}, "sets.ctl", std::nullopt},
-      {{"tolva", "/a", "sets.ctl"}, "/a sets.ctl", std::nullopt},
-      {{"tolva", "/A", "my", "set"}, "/A my set", std::nullopt},
-      {{"tolva", "--help"}, "--help", "Usage: tolva"},
-      {{"tolva", "-h"}, "-h", "Usage: tolva"},
-      {{"tolva", "/?"}, "/?", "Usage: tolva"},
-      {{"tolva", "--version"}, "--version", "tolva 1.21\n"},
-      {{"tolva", "--help", "x"}, "--help x", std::nullopt},
-      {{"tolva", "-H"}, "-H", std::nullopt},
+      {{"tolva"}, ""},
+      {{"tolva", "sets.ctl"}, "sets.ctl"},
+      {{"tolva", "/a", "sets.ctl"}, "/a sets.ctl"},
+      {{"tolva", "/A", "my", "set"}, "/A my set"},
+      {{"tolva", "--help", "x"}, "--help x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command_line);
-    int argc = static_cast<int>(c.argv.size());
-    EXPECT_EQ(command_line_of(argc, c.argv.data()), c.command_line);
-    auto information = picker_information(argc, c.argv.data());
-    ASSERT_EQ(information.has_value(), c.information.has_value());
-    if (information) {
-      EXPECT_TRUE(information->starts_with(*c.information)) << *information;
-    }
+    EXPECT_EQ(command_line_of(static_cast<int>(c.argv.size()), c.argv.data()), c.command_line);
   }
   // The usage documents every exit status.
   for (const char* status : {" 0 ", "64", "65", "66", "73", "74"}) {

@@ -14,15 +14,17 @@
 #include <sstream>
 #include <string>
 
+#include "platform/files/exit_status.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: make_config_bbs LIST OUTPUT\n";
-    return 64;
+    return exit_code::usage;
   }
   std::ifstream list(argv[1]);
   if (!list) {
     std::cerr << "make_config_bbs: cannot read " << argv[1] << "\n";
-    return 66;
+    return exit_code::no_input;
   }
   std::map<int, std::string> areas;
   std::string line;
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
     int number = 0;
     if (!(in >> number) || number < 1 || number > 200) {
       std::cerr << argv[1] << ":" << line_number << ": expected an area number 1-200\n";
-      return 65;
+      return exit_code::data_error;
     }
     std::string name;
     std::getline(in >> std::ws, name);
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) {
     std::cerr << "make_config_bbs: cannot write " << argv[2] << "\n";
-    return 73;
+    return exit_code::cant_create;
   }
-  return 0;
+  return exit_code::ok;
 }

@@ -1,0 +1,117 @@
+#include "platform/files/options_parser.h"
+
+#include <algorithm>
+
+#include "platform/files/cp437.h"
+#include "platform/files/exit_status.h"
+
+namespace {
+
+const OptionSpec* spec_of(const OptionRules& rules, std::string_view name) {
+  auto found = std::ranges::find_if(
+      rules.options, [&](const OptionSpec& s) { return !s.only_alone && s.name == name; });
+  return found == rules.options.end() ? nullptr : &*found;
+}
+
+const TakenOption* taken(const ParsedArguments& parsed, int id) {
+  auto found = std::ranges::find(parsed.options, id, &TakenOption::id);
+  return found == parsed.options.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+bool has_option(const ParsedArguments& parsed, int id) { return taken(parsed, id) != nullptr; }
+
+ParsedArguments parse_options(int argc, const char* const* argv, const OptionRules& rules) {
+  ParsedArguments parsed;
+  parsed.first_argument = argc;
+  auto fail = [&](std::string why, bool unknown = false) {
+    if (why.empty() || !parsed.error.empty()) return;
+    parsed.error = std::move(why);
+    parsed.unknown_option = unknown;
+  };
+  if (argc == 2) {
+    for (const OptionSpec& s : rules.options) {
+      if (s.only_alone && argv[1] == s.name) {
+        parsed.options.push_back({s.id, s.name, {}});
+        return parsed;
+      }
+    }
+  }
+  bool ended = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (ended || !argument.starts_with('-')) {
+      if (rules.first_argument_ends && !ended) {
+        parsed.first_argument = i;
+        parsed.arguments.assign(argv + i, argv + argc);
+        break;
+      }
+      parsed.arguments.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      ended = true;
+      parsed.first_argument = i + 1;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const bool has_value = equals != std::string_view::npos;
+    const std::string_view name = argument.substr(0, equals);
+    const OptionSpec* spec = spec_of(rules, name);
+    if (spec == nullptr) {
+      fail("unknown option " + control_glyphs(argument), true);
+      continue;
+    }
+    if (spec->value.empty() && has_value) {
+      fail(std::string(name) + " takes no value");
+      continue;
+    }
+    std::string_view value;
+    bool value_missing = false;
+    if (has_value) {
+      value = argument.substr(equals + 1);
+    } else if (!spec->value.empty()) {
+      value_missing = i + 1 == argc;
+      if (value_missing) {
+        fail(std::string(name) + " needs " + std::string(spec->value));
+      } else {
+        value = argv[++i];
+      }
+    }
+    if (const TakenOption* first = taken(parsed, spec->id)) {
+      fail(first->name == name ? std::string(name) + " is given twice"
+                               : std::string(name) + " repeats " + std::string(first->name));
+      continue;
+    }
+    if (spec->refuse_value && !value_missing) fail(spec->refuse_value(value));
+    for (const OptionConflict& c : rules.conflicts) {
+      if ((c.first == spec->id && has_option(parsed, c.second)) ||
+          (c.second == spec->id && has_option(parsed, c.first)))
+        fail(std::string(c.error));
+    }
+    parsed.options.push_back({spec->id, name, value});
+  }
+  return parsed;
+}
+
+int refuse_options(std::string_view program, const std::string& error, bool unknown_option,
+                   std::string_view usage, std::ostream& err) {
+  err << program << ": " << error << '\n';
+  if (unknown_option) {
+    err << '\n' << usage;
+  } else {
+    err << "Try " << program << " --help.\n";
+  }
+  err.flush();
+  return exit_code::usage;
+}
+
+int show_information(std::string_view program, std::string_view text, std::ostream& out,
+                     std::ostream& err) {
+  out << text;
+  out.flush();
+  if (out) return exit_code::ok;
+  err << program << ": standard output could not be written\n";
+  return exit_code::io_error;
+}
