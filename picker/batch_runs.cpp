@@ -1,4 +1,3 @@
-#include "platform/files/exit_status.h"
 #include "picker/batch_runs.h"
 
 #include <memory>
@@ -8,6 +7,7 @@
 #include "picker/picker.h"
 #include "platform/files/cp437.h"
 #include "platform/files/dos_name.h"
+#include "platform/files/exit_status.h"
 #include "platform/files/failure.h"
 
 namespace {

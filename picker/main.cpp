@@ -44,8 +44,10 @@ bool on_a_terminal() {
 
 int main(int argc, char** argv) {
   PickerOptions options = take_options(argc, argv);
-  if (!options.error.empty())
-    return refuse_options("tolva", options.error, options.unknown_option, picker_usage(), std::cerr);
+  if (!options.error.empty()) {
+    return refuse_options("tolva", options.error, options.unknown_option, picker_usage(),
+                          std::cerr);
+  }
   if (options.help) return show_information("tolva", picker_usage(), std::cout, std::cerr);
   if (options.version) {
     const std::string version = "tolva " + std::string(picker_version) + "\n";

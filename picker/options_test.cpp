@@ -65,8 +65,13 @@ TEST(PickerOptions, EveryForm) {
       {{"--help", "-h"}, run, {}, "", "", "-h repeats --help"},
       {{"--version", "--version"}, run, {}, "", "", "--version is given twice"},
       {{"--help=1"}, run, {}, "", "", "--help takes no value"},
-      {{"--seed=x", "--frob"}, run, {}, "", "", "--seed takes a whole number from 0 to "
-                                                "18446744073709551615, not \"x\""},
+      {{"--seed=x", "--frob"},
+       run,
+       {},
+       "",
+       "",
+       "--seed takes a whole number from 0 to "
+       "18446744073709551615, not \"x\""},
       {{"--dry-run", "--check=2:280/464", "S"},
        check,
        {},

@@ -18,6 +18,31 @@ const TakenOption* taken(const ParsedArguments& parsed, int id) {
   return found == parsed.options.end() ? nullptr : &*found;
 }
 
+/// The first fault is the one told: a later one leaves it.
+void fail(ParsedArguments& parsed, std::string why, bool unknown = false) {
+  if (why.empty() || !parsed.error.empty()) return;
+  parsed.error = std::move(why);
+  parsed.unknown_option = unknown;
+}
+
+/// Takes a known option with its value, unless it was given before; refuses
+/// a value the table refuses and an option that conflicts with an earlier one.
+void take(ParsedArguments& parsed, const OptionRules& rules, const OptionSpec& spec,
+          std::string_view name, std::string_view value, bool value_missing) {
+  if (const TakenOption* first = taken(parsed, spec.id)) {
+    fail(parsed, first->name == name ? std::string(name) + " is given twice"
+                                     : std::string(name) + " repeats " + std::string(first->name));
+    return;
+  }
+  if (spec.refuse_value && !value_missing) fail(parsed, spec.refuse_value(value));
+  for (const OptionConflict& c : rules.conflicts) {
+    if ((c.first == spec.id && taken(parsed, c.second)) ||
+        (c.second == spec.id && taken(parsed, c.first)))
+      fail(parsed, std::string(c.error));
+  }
+  parsed.options.push_back({spec.id, name, value});
+}
+
 }  // namespace
 
 bool has_option(const ParsedArguments& parsed, int id) { return taken(parsed, id) != nullptr; }
@@ -25,11 +50,6 @@ bool has_option(const ParsedArguments& parsed, int id) { return taken(parsed, id
 ParsedArguments parse_options(int argc, const char* const* argv, const OptionRules& rules) {
   ParsedArguments parsed;
   parsed.first_argument = argc;
-  auto fail = [&](std::string why, bool unknown = false) {
-    if (why.empty() || !parsed.error.empty()) return;
-    parsed.error = std::move(why);
-    parsed.unknown_option = unknown;
-  };
   if (argc == 2) {
     for (const OptionSpec& s : rules.options) {
       if (s.only_alone && argv[1] == s.name) {
@@ -60,37 +80,21 @@ ParsedArguments parse_options(int argc, const char* const* argv, const OptionRul
     const std::string_view name = argument.substr(0, equals);
     const OptionSpec* spec = spec_of(rules, name);
     if (spec == nullptr) {
-      fail("unknown option " + control_glyphs(argument), true);
-      continue;
-    }
-    if (spec->value.empty() && has_value) {
-      fail(std::string(name) + " takes no value");
-      continue;
-    }
-    std::string_view value;
-    bool value_missing = false;
-    if (has_value) {
-      value = argument.substr(equals + 1);
-    } else if (!spec->value.empty()) {
-      value_missing = i + 1 == argc;
-      if (value_missing) {
-        fail(std::string(name) + " needs " + std::string(spec->value));
+      fail(parsed, "unknown option " + control_glyphs(argument), true);
+    } else if (spec->value.empty()) {
+      if (has_value) {
+        fail(parsed, std::string(name) + " takes no value");
       } else {
-        value = argv[++i];
+        take(parsed, rules, *spec, name, {}, false);
       }
+    } else if (has_value) {
+      take(parsed, rules, *spec, name, argument.substr(equals + 1), false);
+    } else if (i + 1 < argc) {
+      take(parsed, rules, *spec, name, argv[++i], false);
+    } else {
+      fail(parsed, std::string(name) + " needs " + std::string(spec->value));
+      take(parsed, rules, *spec, name, {}, true);
     }
-    if (const TakenOption* first = taken(parsed, spec->id)) {
-      fail(first->name == name ? std::string(name) + " is given twice"
-                               : std::string(name) + " repeats " + std::string(first->name));
-      continue;
-    }
-    if (spec->refuse_value && !value_missing) fail(spec->refuse_value(value));
-    for (const OptionConflict& c : rules.conflicts) {
-      if ((c.first == spec->id && has_option(parsed, c.second)) ||
-          (c.second == spec->id && has_option(parsed, c.first)))
-        fail(std::string(c.error));
-    }
-    parsed.options.push_back({spec->id, name, value});
   }
   return parsed;
 }

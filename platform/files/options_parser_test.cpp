@@ -51,9 +51,9 @@ const Case cases[] = {
     {{"--flag"}, "2= ", "2= "},
     {{"--name=x"}, "3=x ", "3=x "},
     {{"--name", "x"}, "3=x ", "3=x "},
-    {{"--name="}, "3= ", "3= "},                // an empty value is a value
-    {{"--name", "--"}, "3=-- ", "3=-- "},       // the next argument as it stands
-    {{"--name=a=b"}, "3=a=b ", "3=a=b "},       // the first "=" parts name and value
+    {{"--name="}, "3= ", "3= "},           // an empty value is a value
+    {{"--name", "--"}, "3=-- ", "3=-- "},  // the next argument as it stands
+    {{"--name=a=b"}, "3=a=b ", "3=a=b "},  // the first "=" parts name and value
     {{"--name"}, "3= !--name needs a name", "3= !--name needs a name"},
     {{"--flag=1"}, "!--flag takes no value", "!--flag takes no value"},
     {{"--help="}, "!--help takes no value", "!--help takes no value"},
@@ -128,7 +128,8 @@ TEST(OptionsParser, FirstArgumentTellsWhereTheCommandTailBegins) {
   };
   for (const Where& w : wheres) {
     SCOPED_TRACE(w.argv.back());
-    ParsedArguments p = parse_options(static_cast<int>(w.argv.size()), w.argv.data(), {specs, true});
+    ParsedArguments p =
+        parse_options(static_cast<int>(w.argv.size()), w.argv.data(), {specs, true});
     EXPECT_EQ(p.first_argument, w.first);
   }
 }
