@@ -1,5 +1,6 @@
-// Adding an echo to the open set, and origin lines to the open echo.
+// Adding an echo to the open set: its area number, then its origin lines.
 
+#include "editor/area_name_lookup.h"
 #include "editor/area_number_entry.h"
 #include "editor/editor.h"
 #include "editor/origin_line_entry.h"
@@ -44,17 +45,9 @@ Next add_echo(Editor& e) {
   place_cursor(s, 3, 20);
   print(s, three_columns(area_number));
   set_area_number(set, slot, area_number);
-  area_name_lookup(e, area_number, slot);
+  area_name_lookup(e.settings.config_file_name, set, area_number, slot);
   origin_line_entry(e, slot, 1);
   // An echo without origin lines is not kept.
   if (set.table.slots[slot].origin_count == 0) remove_echo(set, slot);
   return Next::echo_menu;
-}
-
-Next add_origin_lines(Editor& e) {
-  EchoSet& set = e.echoes;
-  if (!echo_is_open(set)) return Next::echo_chooser;
-  const int count = open_entry(set).origin_count;
-  if (count < max_origin_lines) origin_line_entry(e, set.open_slot, count + 1);
-  return Next::echo_screen;
 }

@@ -1,10 +1,12 @@
+// Adding an echo: its area number, the checks on it, then its origin lines.
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
 #include "editor/editor.h"
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 using editor_test::echo_entry;
 using editor_test::echo_table;
@@ -17,8 +19,8 @@ struct AddEchoTest : ::testing::Test {
   EditorFixture f;
   AddEchoTest() {
     write_file("config.bbs", config_bbs({"Local Chat", "Net Mail", "Sysop Only"}));
-    f.e.bbs_name = "The Bay BBS - ";
-    f.e.config_file_name = "config.bbs";
+    f.e.settings.bbs_name = "The Bay BBS - ";
+    f.e.settings.config_file_name = "config.bbs";
     f.open_set(echo_table({}), "SETS.CTL");
   }
   const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }
@@ -157,16 +159,16 @@ TEST_F(AddEchoTest, BackspaceEatsIntoTheBbsName) {
 }
 
 TEST_F(AddEchoTest, EmptyLineIsAnOriginLine) {
-  f.e.bbs_name = "";
+  f.e.settings.bbs_name = "";
   ASSERT_EQ(f.show(add_echo, "1{Enter}Y{Enter}YN"), Next::echo_menu);
   EXPECT_EQ(slot(1).origin_count, 1);
   EXPECT_EQ(slot(1).origin_lines[1], std::string(60, ' '));
 }
 
 TEST_F(AddEchoTest, SixtyCharacterBbsNameFillsTheLine) {
-  f.e.bbs_name = std::string(59, '=') + "!";
+  f.e.settings.bbs_name = std::string(59, '=') + "!";
   ASSERT_EQ(f.show(add_echo, "1{Enter}YxYN"), Next::echo_menu);
-  EXPECT_EQ(slot(1).origin_lines[1], f.e.bbs_name);
+  EXPECT_EQ(slot(1).origin_lines[1], f.e.settings.bbs_name);
 }
 
 TEST_F(AddEchoTest, ThirtyFifthLineEndsTheEntry) {
@@ -190,26 +192,6 @@ TEST_F(AddEchoTest, TwentyFifthEchoIsTheLast) {
   // A full set takes no further echo, whoever asks.
   EXPECT_EQ(f.show(add_echo, "2{Enter}Nx{Enter}YN"), Next::echo_menu);
   EXPECT_EQ(f.e.echoes.table.echo_count, 25);
-}
-
-TEST_F(AddEchoTest, AddingOriginLinesAppendsToTheOpenEcho) {
-  std::vector<std::string> lines(34, "old");
-  f.open_set(echo_table({echo_entry(2, lines)}), "SETS.CTL", {"Net Mail"});
-  open_echo(f.e.echoes, 1);
-  EXPECT_EQ(f.show(add_origin_lines, "N"), std::nullopt);
-  EXPECT_EQ(f.text(3), "Now creating origin line # 35.");
-  // Line 35 ends the entry at once: no "Any more" question.
-  ASSERT_EQ(f.show(add_origin_lines, "Nnew{Enter}Y"), Next::echo_screen);
-  EXPECT_EQ(slot(1).origin_count, 35);
-  EXPECT_EQ(slot(1).origin_lines[35], fixed_text("new", 60));
-  EXPECT_EQ(f.show(add_origin_lines, ""), Next::echo_screen);  // full: nothing asked
-}
-
-TEST_F(AddEchoTest, AbandonedAppendKeepsTheCount) {
-  f.open_set(echo_table({echo_entry(2, {"a", "b"})}), "SETS.CTL", {"Net Mail"});
-  open_echo(f.e.echoes, 1);
-  ASSERT_EQ(f.show(add_origin_lines, "Nc{Enter}A"), Next::echo_screen);
-  EXPECT_EQ(slot(1).origin_count, 2);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
-// The area name lookup: the names of the BBS's message areas, from the area
-// records of its config.bbs.
+#include "editor/area_name_lookup.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "editor/editor.h"
 #include "platform/files/dos_file.h"
 
 namespace {
@@ -18,10 +16,6 @@ constexpr std::uint64_t record_length = 39;
 std::uint64_t record_offset(int n) {
   return first_record_offset + record_length * static_cast<std::uint64_t>(n - 1);
 }
-
-}  // namespace
-
-namespace {
 
 // The lookup takes the records one after the other, up to and including the
 // first one the file does not hold in full, whose missing bytes count as
@@ -39,18 +33,19 @@ void look_up(dos::ByteFile& config, int area_number, EchoSet& echoes, int slot) 
 
 }  // namespace
 
-void area_name_lookup(Editor& e, int area_number, int slot) {
+void area_name_lookup(std::string_view config_file_name, EchoSet& echoes, int area_number,
+                      int slot) {
   // Opened (and created empty when missing) even when no record can match.
-  dos::ByteFile config(e.config_file_name);
-  look_up(config, area_number, e.echoes, slot);
+  dos::ByteFile config(config_file_name);
+  look_up(config, area_number, echoes, slot);
 }
 
 // The same names as one lookup per slot would find, with config.bbs opened
 // once: a set of 25 echoes would otherwise open it 25 times.
-void area_name_lookups(Editor& e) {
-  const EchoTable& t = e.echoes.table;
+void area_name_lookups(std::string_view config_file_name, EchoSet& echoes) {
+  const EchoTable& t = echoes.table;
   if (t.echo_count == 0) return;
-  dos::ByteFile config(e.config_file_name);
+  dos::ByteFile config(config_file_name);
   for (int slot = 1; slot <= t.echo_count; ++slot)
-    look_up(config, static_cast<int>(t.slots[slot].area_number), e.echoes, slot);
+    look_up(config, static_cast<int>(t.slots[slot].area_number), echoes, slot);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 using editor_test::echo_entry;
 using editor_test::echo_table;

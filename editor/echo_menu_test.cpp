@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The echo screen, the hub for the open echo, and the title bar that the
-// screens working on one echo share.
+// The echo screen, the hub for the open echo.
 
+#include "editor/echo_title.h"
 #include "editor/editor.h"
 
 namespace {
@@ -12,14 +12,6 @@ void heading(Screen& s, int row, const char* text) {
 }
 
 }  // namespace
-
-void echo_title(Screen& s, int area_number, std::string_view area_name) {
-  title_with_value(s, "Echo area ", "#" + number_text(area_number));
-  print(s, ". Name of Area is ");
-  print_value(s, area_name);
-  print(s, ".");
-  work_area(s);
-}
 
 Next echo_screen(Editor& e) {
   EchoSet& set = e.echoes;

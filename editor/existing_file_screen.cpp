@@ -3,6 +3,7 @@
 
 #include "editor/editor.h"
 #include "editor/file_name_field.h"
+#include "editor/open_set.h"
 
 Next existing_file_screen(Editor& e) {
   Screen& s = e.console.screen;
@@ -15,13 +16,12 @@ Next existing_file_screen(Editor& e) {
     e.current_file_name = file_name_field(e);
     if (!refused_file_name(e.current_file_name)) break;
   }
-  table_clearing(e.echoes);
   // The message stays on row 1, over the file-name screen, until the echo
   // menu draws its own.
   title_bar(s);
   print(s, "Getting information, hold on for a couple of secs...");
   show_now(e.console);
-  load_origin_set(e.current_file_name, NumberMode::editor, e.echoes.table);
-  area_name_lookups(e);
+  open_set(e.current_file_name, e.settings.config_file_name, ConfigUse::create_if_missing,
+           e.echoes);
   return Next::echo_menu;
 }

@@ -7,7 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "editor/test_fixture.h"
+#include "editor/area_name_lookup.h"
+#include "tests/support/screens/editor_fixture.h"
 
 namespace {
 
@@ -182,9 +183,9 @@ TEST_P(AreaNameLookup, TakesTheNameOfTheMatchingRecord) {
   const LookupCase& c = GetParam();
   EditorFixture f(configured);
   write_file("config.bbs", c.config);
-  f.e.config_file_name = "config.bbs";
+  f.e.settings.config_file_name = "config.bbs";
   f.e.echoes.area_names[4] = kept;
-  area_name_lookup(f.e, c.area_number, 4);
+  area_name_lookup(f.e.settings.config_file_name, f.e.echoes, c.area_number, 4);
   EXPECT_EQ(f.e.echoes.area_names[4], c.expected);
   EXPECT_EQ(f.e.echoes.area_names[3], name16("")) << "other slots untouched";
   EXPECT_EQ(read_file("config.bbs"), c.config) << "config.bbs is only read";
@@ -231,8 +232,8 @@ TEST(AreaNameLookup, ConfigFileNameIsADosName) {
   EditorFixture f(configured);
   std::filesystem::create_directory("QBBS");
   write_file("QBBS/Config.BBS", config_bbs({"Fidonet chat", "Local"}));
-  f.e.config_file_name = "qbbs\\config.bbs";
-  area_name_lookup(f.e, 2, 1);
+  f.e.settings.config_file_name = "qbbs\\config.bbs";
+  area_name_lookup(f.e.settings.config_file_name, f.e.echoes, 2, 1);
   EXPECT_EQ(f.e.echoes.area_names[1], name16("Local"));
   EXPECT_FALSE(file_exists("qbbs/config.bbs"));
 }
@@ -244,7 +245,7 @@ TEST(AreaNameLookup, ThroughTheConfigPathEntry) {
   write_file("qbbs/CONFIG.BBS", config_bbs({"Fidonet chat", "Local"}));
   f.origin_set_file("SETS.CTL", echo_table({echo_entry(2, {"x"})}));
   EXPECT_FALSE(f.run("Pqbbs{Enter}YEsets.ctl{Enter}"));
-  EXPECT_EQ(f.e.config_file_name, "qbbs\\config.bbs");
+  EXPECT_EQ(f.e.settings.config_file_name, "qbbs\\config.bbs");
   EXPECT_EQ(f.e.echoes.area_names[1], name16("Local"));
 }
 
@@ -283,8 +284,8 @@ TEST(AreaNameLookup, ReadOnlyConfigBbs) {
   EditorFixture f(configured);
   write_file("config.bbs", config_bbs({"Fidonet chat"}));
   ASSERT_EQ(chmod("config.bbs", 0444), 0);
-  f.e.config_file_name = "config.bbs";
-  area_name_lookup(f.e, 1, 2);
+  f.e.settings.config_file_name = "config.bbs";
+  area_name_lookup(f.e.settings.config_file_name, f.e.echoes, 1, 2);
   EXPECT_EQ(f.e.echoes.area_names[2], name16("Fidonet chat"));
   struct stat st {};
   ASSERT_EQ(stat("config.bbs", &st), 0);

@@ -1,6 +1,5 @@
 #include "editor/file_name_field.h"
 
-#include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 
 namespace {
@@ -23,12 +22,4 @@ std::string file_name_field(Editor& e) {
   std::string typed = field_editor(e.console, "", file_name_length);
   set_colour(s, colour::light_cyan, colour::black);
   return dos::typed_name(typed);
-}
-
-// "KEST.CTL" is refused as text, as it always was; any other name that
-// leads to the settings file (".\KEST.CTL", a full path, a link) would let a
-// save write a set over the settings just as well.
-bool refused_file_name(std::string_view name) {
-  return name.empty() || name == dos::typed_name(settings_file_name) ||
-         dos::same_file(name, settings_file_name);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The file-name field that the new file screen, the existing file screen and
-// the file name dialog share.
+// the file name dialog share; a name it gives is refused as a set's name by
+// refused_file_name (settings_file.h).
 
 #include <string>
-#include <string_view>
 
 #include "editor/editor.h"
 
@@ -11,7 +11,3 @@
 /// row 4, runs the field editor at row 3, column 13 and returns the typed
 /// name without trailing blanks and upper-cased.  Leaves the colour 11 on 0.
 std::string file_name_field(Editor& e);
-
-/// Names an origin set may not take: the empty name and every name that leads
-/// to the settings file (through any spelling, folder or link).
-bool refused_file_name(std::string_view name);

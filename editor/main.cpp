@@ -10,7 +10,7 @@
 
 #include "editor/editor.h"
 #include "editor/options.h"
-#include "editor/set_text.h"
+#include "editor/batch_commands.h"
 #include "platform/files/exit_status.h"
 #include "platform/files/options_parser.h"
 #include "platform/terminal/plain_text.h"

@@ -6,7 +6,7 @@
 namespace {
 
 // Settings not yet made: the BBS name is exactly "New" until one is confirmed.
-bool first_run(const Editor& e) { return e.bbs_name == "New"; }
+bool first_run(const Editor& e) { return e.settings.bbs_name == "New"; }
 
 void draw_main_menu(Editor& e) {
   Screen& s = e.console.screen;

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class MainMenuKeys : public ::testing::TestWithParam<MenuKeyCase> {};
 TEST_P(MainMenuKeys, ActOrAreIgnored) {
   const MenuKeyCase& c = GetParam();
   EditorFixture f;
-  f.e.bbs_name = c.bbs_name;
+  f.e.settings.bbs_name = c.bbs_name;
   f.show(main_menu, "");
   const Grid drawn = f.screen().cells;
   std::optional<Next> next = f.show(main_menu, c.script);
@@ -91,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The variant follows the BBS name in memory each time the menu is drawn.
 TEST(MainMenu, VariantIsChosenAfreshEachTime) {
   EditorFixture f;
-  f.e.bbs_name = "New";
+  f.e.settings.bbs_name = "New";
   f.show(main_menu, "");
   EXPECT_EQ(f.text(13), "");
-  f.e.bbs_name = "Kestrel";
+  f.e.settings.bbs_name = "Kestrel";
   f.show(main_menu, "");
   EXPECT_EQ(f.text(13), std::string(34, ' ') + "(N)ew File");
-  f.e.bbs_name = "New";
+  f.e.settings.bbs_name = "New";
   f.show(main_menu, "");
   EXPECT_EQ(f.text(13), "");
 }

@@ -1,5 +1,7 @@
 #include "editor/origin_line_entry.h"
 
+#include "editor/echo_title.h"
+
 namespace {
 
 const std::string sixty_blanks(origin_line_length, ' ');
@@ -58,7 +60,7 @@ TypedLine type_origin_line(Editor& e, int line_number) {
   print(s, std::string(origin_line_length, '-'));
   // A BBS name longer than a line (KEST.CTL is taken as it stands) is offered
   // as far as it fits; the stored line would be cut there anyway.
-  const std::string bbs_name = e.bbs_name.substr(0, origin_line_length);
+  const std::string bbs_name = e.settings.bbs_name.substr(0, origin_line_length);
   place_cursor(s, 5, 1);
   print(s, bbs_name);
   hotkey_line(s, "Is it ok to use the BBS name on this? Press (Y)es or (N)o.", 8);

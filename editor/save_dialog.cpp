@@ -1,8 +1,7 @@
 // The way out of the echo menu: the save dialog, which saves the set or
-// drops it, and its file name dialog.
+// drops it.
 
 #include "editor/editor.h"
-#include "editor/file_name_field.h"
 
 Next save_dialog(Editor& e) {
   Screen& s = e.console.screen;
@@ -21,16 +20,4 @@ Next save_dialog(Editor& e) {
   // fails leaves the previous set whole before the error exit runs.
   save_origin_set(e.current_file_name, e.echoes.table);
   return Next::main_menu;
-}
-
-// The old name is gone once the dialog starts: a refused name stays the
-// current file name and shows in the title bar of the next try.
-Next file_name_dialog(Editor& e) {
-  Screen& s = e.console.screen;
-  for (;;) {
-    title_with_value(s, "File name to change is ", e.current_file_name);
-    work_area(s);
-    e.current_file_name = file_name_field(e);
-    if (!refused_file_name(e.current_file_name)) return Next::save_dialog;
-  }
 }

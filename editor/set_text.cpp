@@ -1,4 +1,3 @@
-#include "platform/files/exit_status.h"
 #include "editor/set_text.h"
 
 #include <algorithm>
@@ -6,13 +5,10 @@
 #include <cstring>
 #include <istream>
 #include <memory>
-#include <ostream>
 
-#include "editor/editor.h"
-#include "editor/file_name_field.h"
 #include "platform/files/cp437.h"
-#include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
+#include "platform/files/failure.h"
 
 namespace {
 
@@ -261,102 +257,4 @@ std::optional<SetTextRefusal> read_set_text(std::istream& in, EchoTable& table) 
   }
   table = std::move(t);
   return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------
-// Export and import
-
-namespace {
-
-/// The name of the set as the editor takes a typed one, or why it cannot
-/// be a set's name.
-struct SetName {
-  std::string name;
-  std::string refusal;
-};
-
-SetName set_name_of(std::string_view typed_name) {
-  // The name arrives in UTF-8, as tolva's does, and names the same file.
-  std::optional<std::string> pc_name = dos::name_from_host_text(typed_name);
-  if (!pc_name) {
-    return {"", "\"" + control_glyphs(typed_name) +
-                    "\" holds a character the PC's character set lacks"};
-  }
-  SetName set{dos::typed_name(*pc_name), ""};
-  if (set.name.empty()) {
-    set.refusal = "an origin set needs a name";
-  } else if (refused_file_name(set.name)) {
-    set.refusal = dos::shown_name(set.name) + " is the settings file, not an origin set";
-  }
-  return set;
-}
-
-int failed(const Failure& failure, std::ostream& err) {
-  err << "veltran: " << failure.what() << '\n';
-  return exit_status(failure.kind);
-}
-
-/// KEST.CTL read as the editor reads it at start-up; false when it cannot
-/// be, which only means that no area names are known.
-bool settings_known(Editor& e) {
-  try {
-    settings_read(e);
-    return true;
-  } catch (const Failure&) {
-    return false;
-  }
-}
-
-/// The names of the areas of the loaded set, where config.bbs exists:
-/// nothing is created or changed for an export, and a file that cannot be
-/// read only leaves the names blank.
-void look_up_area_names(Editor& e) {
-  try {
-    dos::host_path(e.config_file_name, true);
-    area_name_lookups(e);
-  } catch (const Failure&) {
-    e.echoes.area_names = blank_area_names();
-  }
-}
-
-}  // namespace
-
-int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err) {
-  SetName set = set_name_of(typed_name);
-  if (!set.refusal.empty()) {
-    err << "veltran: " << set.refusal << '\n';
-    return exit_code::usage;
-  }
-  auto e = std::make_unique<Editor>();  // its set empty, as table clearing leaves it
-  const bool names = settings_known(*e);
-  try {
-    load_origin_set(set.name, NumberMode::editor, e->echoes.table);
-  } catch (const Failure& failure) {
-    return failed(failure, err);
-  }
-  if (names) look_up_area_names(*e);
-  out << set_text(set.name, e->echoes.table, e->echoes.area_names);
-  out.flush();
-  if (out) return 0;
-  err << "veltran: standard output could not be written\n";
-  return exit_code::io_error;
-}
-
-int import_set(std::string_view typed_name, std::istream& in, std::ostream& err) {
-  SetName set = set_name_of(typed_name);
-  if (!set.refusal.empty()) {
-    err << "veltran: " << set.refusal << '\n';
-    return exit_code::usage;
-  }
-  auto table = std::make_unique<EchoTable>();  // filled whole by the reading, or not used
-  try {
-    if (std::optional<SetTextRefusal> refusal = read_set_text(in, *table)) {
-      err << "-:" << refusal->line << ": " << refusal->what << '\n';
-      return exit_code::data_error;
-    }
-    save_origin_set(set.name, *table);
-  } catch (const Failure& failure) {
-    return failed(failure, err);
-  }
-  return 0;
 }

@@ -45,14 +45,3 @@ struct SetTextRefusal {
 /// with LF or CR LF.  A line's trailing blanks are dropped: the set fills
 /// every line with blanks to 60 anyway.
 std::optional<SetTextRefusal> read_set_text(std::istream& in, EchoTable& table);
-
-/// veltran --export: writes the set `typed_name` (taken as the editor takes
-/// a typed name) to `out` as text, with area name comments where KEST.CTL
-/// names a config.bbs that has the area; without either, no name comments.
-/// Returns the exit status; failures are told on `err`.
-int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err);
-
-/// veltran --import: reads a set's text from `in` and saves it as the set
-/// `typed_name` through the editor's save.  A refusal is told on `err` as
-/// "-:LINE: what is wrong" and ends with 65, the set untouched.
-int import_set(std::string_view typed_name, std::istream& in, std::ostream& err);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files/exit_status.h"
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ TEST_P(SettingsFile, IsReadByTheLineRule) {
   const SettingsCase& c = GetParam();
   EditorFixture f(c.kest_ctl);
   EXPECT_FALSE(f.run(""));
-  EXPECT_EQ(f.e.bbs_name, c.bbs_name);
-  EXPECT_EQ(f.e.config_file_name, c.config_file_name);
+  EXPECT_EQ(f.e.settings.bbs_name, c.bbs_name);
+  EXPECT_EQ(f.e.settings.config_file_name, c.config_file_name);
   EXPECT_EQ(f.e.current_file_name, "kest.ctl");
   EXPECT_EQ(f.text(9), c.first_run_menu ? std::string(31, ' ') + "(E)nter BBS name"
                                         : std::string(30, ' ') + "(C)hange BBS name");
@@ -56,16 +56,16 @@ TEST(SettingsFile, IsFoundWhateverTheCaseOfItsName) {
   EditorFixture f(std::nullopt);
   write_file("Kest.Ctl", settings("Kestrel", "config.bbs"));
   f.run("");
-  EXPECT_EQ(f.e.bbs_name, "Kestrel");
+  EXPECT_EQ(f.e.settings.bbs_name, "Kestrel");
 }
 
 // The settings write finds the same file again rather than adding a second.
 TEST(SettingsWrite, ReplacesTheFileWhateverTheCaseOfItsName) {
   EditorFixture f(std::nullopt);
   write_file("Kest.Ctl", settings("Old", "config.bbs"));
-  f.e.bbs_name = "Kestrel";
-  f.e.config_file_name = "config.bbs";
-  settings_write(f.e);
+  f.e.settings.bbs_name = "Kestrel";
+  f.e.settings.config_file_name = "config.bbs";
+  settings_write(f.e.settings);
   EXPECT_EQ(read_file("Kest.Ctl"), settings("Kestrel", "config.bbs"));
   EXPECT_FALSE(file_exists("kest.ctl"));
   EXPECT_FALSE(file_exists("KEST.CTL"));
@@ -203,9 +203,9 @@ TEST(TableClearing, BlanksTheTablesForANewSet) {
 // The settings write replaces the whole file: a third line does not survive.
 TEST(SettingsWrite, WritesExactlyTwoLines) {
   EditorFixture f(settings("Old", "old\\config.bbs") + "third line\r\n");
-  f.e.bbs_name = "Kestrel BBS";
-  f.e.config_file_name = "C:\\BBS\\config.bbs";
-  settings_write(f.e);
+  f.e.settings.bbs_name = "Kestrel BBS";
+  f.e.settings.config_file_name = "C:\\BBS\\config.bbs";
+  settings_write(f.e.settings);
   EXPECT_EQ(read_file("KEST.CTL"), "Kestrel BBS\r\nC:\\BBS\\config.bbs\r\n");
 }
 

@@ -129,6 +129,36 @@ TEST(ExportImport, NeedsNoTerminalNorKestCtl) {
   EXPECT_EQ(run_piped(VELTRAN_PROGRAM, {}, bbs.path).exit_code, 69);
 }
 
+// The batch commands stand apart from the screens: no terminal type, known
+// or not, changes what they do, and the area names come from a config.bbs
+// that is there without one being made where it is not.
+TEST(ExportImport, NoTerminalTypeMattersAndConfigBbsIsOnlyRead) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{12, {"twelve"}}, {3, {"three"}}}));
+  const std::string config = read_file(bbs.path + "/config.bbs");
+  const std::string named =
+      "# origin set SETS.CTL\n# area 12: Pascal Coding\n12\ttwelve\n"
+      "# area 3: Sysop Corner\n3\tthree\n";
+  for (const char* term : {"env -u TERM", "TERM=no-such-terminal", "TERM=dumb"}) {
+    SCOPED_TRACE(term);
+    PipeRunResult r = run_shell(std::string(term) + " \"$VELTRAN\" --export sets.ctl", bbs.path);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, named);
+    EXPECT_EQ(r.err, "");
+    r = run_shell(std::string(term) + " \"$VELTRAN\" --import COPY.SET", bbs.path, r.out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(bbs.path + "/COPY.SET"), read_file(bbs.path + "/SETS.CTL"));
+  }
+  EXPECT_EQ(read_file(bbs.path + "/config.bbs"), config);
+
+  std::filesystem::remove(bbs.path + "/config.bbs");
+  PipeRunResult r = run_piped(VELTRAN_PROGRAM, {"--export", "SETS.CTL"}, bbs.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "# origin set SETS.CTL\n12\ttwelve\n3\tthree\n");
+  EXPECT_FALSE(std::filesystem::exists(bbs.path + "/config.bbs"));
+}
+
 TEST(ExportImport, UsageAndNames) {
   ScopedTempDir bbs;
   write_file(bbs.path + "/KEST.CTL", "New\r\nNew\r\n");

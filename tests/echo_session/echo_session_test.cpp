@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 namespace {
 

@@ -215,7 +215,7 @@ TEST_F(EditorFaults, SaveKilledAtARandomPointLeavesOldOrNewFile) {
   const EchoTable a = faults::make_set(max_echoes, max_origin_lines, "first");
   const EchoTable b = faults::make_set(max_echoes, max_origin_lines - 1, "second");
   auto editor = std::make_unique<Editor>();
-  editor->config_file_name = "C:\\BBS\\config.bbs";
+  editor->settings.config_file_name = "C:\\BBS\\config.bbs";
   struct Case {
     const char* file;
     std::string old_bytes, a_bytes, b_bytes;
@@ -227,8 +227,8 @@ TEST_F(EditorFaults, SaveKilledAtARandomPointLeavesOldOrNewFile) {
       {"KEST.CTL", kest_ctl, settings("First BBS", "C:\\BBS\\config.bbs"),
        settings(std::string(60, 'S'), "C:\\BBS\\config.bbs"),
        [&](int n) {
-         editor->bbs_name = n % 2 ? std::string(60, 'S') : "First BBS";
-         settings_write(*editor);
+         editor->settings.bbs_name = n % 2 ? std::string(60, 'S') : "First BBS";
+         settings_write(editor->settings);
        }},
   };
   std::mt19937 random(19880101);

@@ -20,7 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "editor/editor.h"
+#include "editor/area_name_lookup.h"
+#include "platform/files/failure.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -94,19 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(fd);
   }
 
-  static auto e = std::make_unique<Editor>();
-  e->config_file_name = file_name;
-  for (std::string& name : e->echoes.area_names) name = untouched;
+  static auto echoes = std::make_unique<EchoSet>();
+  for (std::string& name : echoes->area_names) name = untouched;
   const std::string expected = model_name(file, area_number, untouched);
 
   try {
-    area_name_lookup(*e, area_number, slot);
+    area_name_lookup(file_name, *echoes, area_number, slot);
   } catch (const Failure&) {
     FUZZ_CHECK(!"the lookup failed on a readable config.bbs");
   }
-  FUZZ_CHECK(e->echoes.area_names[slot] == expected);
+  FUZZ_CHECK(echoes->area_names[slot] == expected);
   for (int other = 0; other <= max_echoes; ++other)
-    if (other != slot) FUZZ_CHECK(e->echoes.area_names[other] == untouched);
+    if (other != slot) FUZZ_CHECK(echoes->area_names[other] == untouched);
   FUZZ_CHECK(read_back() == file);  // never written; a missing one now exists, empty
   return 0;
 }

@@ -1,3 +1,5 @@
+// Renumbering the open echo: the checks of adding, and the new name.
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 using editor_test::echo_entry;
 using editor_test::echo_table;
@@ -16,12 +18,12 @@ namespace {
 
 // Three echoes, areas 1, 2 and 3 of a config.bbs of five areas, each with
 // its own lines; echo `open_slot` is open.
-struct ZapRenumberTest : ::testing::Test {
+struct RenumberEchoTest : ::testing::Test {
   EditorFixture f;
   void open(int open_slot) {
     write_file("config.bbs",
                config_bbs({"Local Chat", "Net Mail", "Sysop Only", "Games", "Files"}));
-    f.e.config_file_name = "config.bbs";
+    f.e.settings.config_file_name = "config.bbs";
     f.open_set(echo_table({echo_entry(1, {"one a"}), echo_entry(2, {"two a", "two b"}),
                            echo_entry(3, {"three a", "three b", "three c"})}),
                "SETS.CTL", {"Local Chat", "Net Mail", "Sysop Only"});
@@ -30,70 +32,21 @@ struct ZapRenumberTest : ::testing::Test {
   const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }
 };
 
-TEST_F(ZapRenumberTest, ZapQuestion) {
-  open(2);
-  EXPECT_EQ(f.show(zap_echo, ""), std::nullopt);
-  expect_screen(f.screen(), "zap_question");
-}
-
-TEST_F(ZapRenumberTest, NoKeepsTheEcho) {
-  open(2);
-  EXPECT_EQ(f.show(zap_echo, "xn"), Next::echo_screen);
-  EXPECT_EQ(f.e.echoes.table.echo_count, 3);
-}
-
-// Zapping each echo of three: the others keep their order, numbers, names
-// and lines, and the freed third slot has a blank name.
-struct ZapCase {
-  int zapped;
-  std::vector<int> left;  ///< area numbers in slot order
-  friend void PrintTo(const ZapCase& c, std::ostream* os) { *os << "slot " << c.zapped; }
-};
-
-class Zapping : public ZapRenumberTest, public ::testing::WithParamInterface<ZapCase> {};
-
-TEST_P(Zapping, ClosesTheGap) {
-  const ZapCase& c = GetParam();
-  open(c.zapped);
-  ASSERT_EQ(f.show(zap_echo, "Y"), Next::echo_chooser);
-  ASSERT_EQ(f.e.echoes.table.echo_count, 2);
-  const std::vector<std::string> names{"", "Local Chat", "Net Mail", "Sysop Only"};
-  for (int s = 1; s <= 2; ++s) {
-    const int area = c.left[s - 1];
-    EXPECT_EQ(slot(s).area_number, area);
-    EXPECT_EQ(slot(s).origin_count, area);
-    EXPECT_EQ(f.e.echoes.area_names[s], fixed_text(names[area], 16));
-  }
-  EXPECT_EQ(f.e.echoes.area_names[3], std::string(16, ' '));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Zapping,
-                         ::testing::Values(ZapCase{1, {2, 3}}, ZapCase{2, {1, 3}},
-                                           ZapCase{3, {1, 2}}));
-
-TEST_F(ZapRenumberTest, EchoAddedAfterAZapHasNoStaleName) {
-  open(3);
-  ASSERT_EQ(f.show(zap_echo, "Y"), Next::echo_chooser);
-  ASSERT_EQ(f.show(add_echo, "150{Enter}Nx{Enter}YN"), Next::echo_menu);
-  EXPECT_EQ(f.e.echoes.table.echo_count, 3);
-  EXPECT_EQ(f.e.echoes.area_names[3], std::string(16, ' '));
-}
-
-TEST_F(ZapRenumberTest, RenumberEntryKeepsTheEchoTitle) {
+TEST_F(RenumberEchoTest, RenumberEntryKeepsTheEchoTitle) {
   open(2);
   ASSERT_EQ(f.show(echo_screen, "R"), Next::renumber_echo);
   EXPECT_EQ(f.show(renumber_echo, "4"), std::nullopt);
   expect_screen(f.screen(), "renumber_entry");
 }
 
-TEST_F(ZapRenumberTest, RenumberConfirmation) {
+TEST_F(RenumberEchoTest, RenumberConfirmation) {
   open(2);
   ASSERT_EQ(f.show(echo_screen, "R"), Next::renumber_echo);
   EXPECT_EQ(f.show(renumber_echo, "4{Enter}"), std::nullopt);
   expect_screen(f.screen(), "renumber_confirmation");
 }
 
-TEST_F(ZapRenumberTest, YesTakesTheNewNumberAndName) {
+TEST_F(RenumberEchoTest, YesTakesTheNewNumberAndName) {
   open(2);
   ASSERT_EQ(f.show(renumber_echo, "4{Enter}Y"), Next::echo_screen);
   EXPECT_EQ(slot(2).area_number, 4);
@@ -118,7 +71,7 @@ struct RenumberCase {
   }
 };
 
-class Renumbering : public ZapRenumberTest, public ::testing::WithParamInterface<RenumberCase> {};
+class Renumbering : public RenumberEchoTest, public ::testing::WithParamInterface<RenumberCase> {};
 
 TEST_P(Renumbering, ChecksAsAddingDoes) {
   const RenumberCase& c = GetParam();
@@ -147,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenumberCase{"4{Enter}N5{Enter}Y", Next::echo_screen, 5, "Files"},
         RenumberCase{"4{Enter}x", std::nullopt, 2, "Net Mail"}));
 
-TEST_F(ZapRenumberTest, OwnNumberMessage) {
+TEST_F(RenumberEchoTest, OwnNumberMessage) {
   open(2);
   ASSERT_EQ(f.show(echo_screen, "R"), Next::renumber_echo);
   EXPECT_EQ(f.show(renumber_echo, "2{Enter}"), std::nullopt);
@@ -156,7 +109,7 @@ TEST_F(ZapRenumberTest, OwnNumberMessage) {
   EXPECT_EQ(f.text(3), "Press any key to continue.");
 }
 
-TEST_F(ZapRenumberTest, RenumberedEchoKeepsItsPlaceInTheFile) {
+TEST_F(RenumberEchoTest, RenumberedEchoKeepsItsPlaceInTheFile) {
   open(1);
   ASSERT_EQ(f.show(renumber_echo, "9{Enter}Y"), Next::echo_screen);
   const std::string bytes = origin_set_bytes(f.e.echoes.table);

@@ -1,3 +1,6 @@
+// The origin page and the screens on it: viewing, editing and deleting the
+// open echo's origin lines.
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +9,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/test_fixture.h"
+#include "tests/support/screens/editor_fixture.h"
 
 using editor_test::echo_entry;
 using editor_test::echo_table;
@@ -32,7 +35,7 @@ struct OriginPageTest : ::testing::Test {
       names.push_back("Area " + std::to_string(11 + i));
     }
     f.open_set(echo_table(entries), "SETS.CTL", names);
-    f.e.bbs_name = "Bay: ";
+    f.e.settings.bbs_name = "Bay: ";
     open_echo(f.e.echoes, open_slot);
   }
   const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }

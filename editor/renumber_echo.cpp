@@ -1,22 +1,9 @@
-// The open echo as a whole: zapping it out of the set, and giving it another
-// area number.
+// Renumbering the open echo: another area number, and the area name that
+// goes with it.
 
+#include "editor/area_name_lookup.h"
 #include "editor/area_number_entry.h"
 #include "editor/editor.h"
-
-Next zap_echo(Editor& e) {
-  EchoSet& set = e.echoes;
-  if (!echo_is_open(set)) return Next::echo_chooser;
-  Screen& s = e.console.screen;
-  title_with_value(s, "Echo area is ", fixed_text(set.area_names[set.open_slot], area_name_length));
-  work_area(s);
-  hotkey_line(s, "Do you really wish to delete this echo (Y/N)?", 3);
-  if (wait_for_answer(e.console, "YN") == 'N') return Next::echo_screen;
-  // The set never loses its last echo this way; the echo screen offers Z
-  // only with more than one.
-  if (set.table.echo_count > 1) remove_echo(set, set.open_slot);
-  return Next::echo_chooser;
-}
 
 Next renumber_echo(Editor& e) {
   EchoSet& set = e.echoes;
@@ -44,7 +31,7 @@ Next renumber_echo(Editor& e) {
     // The echo screen shows the new number and name at once: it reads them
     // from the open slot.
     set_area_number(set, set.open_slot, area_number);
-    area_name_lookup(e, area_number, set.open_slot);
+    area_name_lookup(e.settings.config_file_name, set, area_number, set.open_slot);
     return Next::echo_screen;
   }
 }

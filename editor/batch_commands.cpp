@@ -1,0 +1,99 @@
+#include "editor/batch_commands.h"
+
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "editor/echo_set.h"
+#include "editor/open_set.h"
+#include "editor/set_text.h"
+#include "editor/settings_file.h"
+#include "platform/files/cp437.h"
+#include "platform/files/dos_name.h"
+#include "platform/files/exit_status.h"
+#include "platform/files/failure.h"
+#include "shared/origin_set.h"
+
+namespace {
+
+/// The name of the set as the editor takes a typed one, or why it cannot
+/// be a set's name.
+struct SetName {
+  std::string name;
+  std::string refusal;
+};
+
+SetName set_name_of(std::string_view typed_name) {
+  // The name arrives in UTF-8, as tolva's does, and names the same file.
+  std::optional<std::string> pc_name = dos::name_from_host_text(typed_name);
+  if (!pc_name) {
+    return {"", "\"" + control_glyphs(typed_name) +
+                    "\" holds a character the PC's character set lacks"};
+  }
+  SetName set{dos::typed_name(*pc_name), ""};
+  if (set.name.empty()) {
+    set.refusal = "an origin set needs a name";
+  } else if (refused_file_name(set.name)) {
+    set.refusal = dos::shown_name(set.name) + " is the settings file, not an origin set";
+  }
+  return set;
+}
+
+int failed(const Failure& failure, std::ostream& err) {
+  err << "veltran: " << failure.what() << '\n';
+  return exit_status(failure.kind);
+}
+
+/// The config.bbs that KEST.CTL names, read as the editor reads it at
+/// start-up; empty when KEST.CTL cannot be read, which only means that no
+/// area names are known.
+std::string known_config_file_name() {
+  try {
+    return settings_read().config_file_name;
+  } catch (const Failure&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err) {
+  SetName set = set_name_of(typed_name);
+  if (!set.refusal.empty()) {
+    err << "veltran: " << set.refusal << '\n';
+    return exit_code::usage;
+  }
+  const std::string config_file_name = known_config_file_name();
+  auto echoes = std::make_unique<EchoSet>();
+  try {
+    open_set(set.name, config_file_name, ConfigUse::read_if_there, *echoes);
+  } catch (const Failure& failure) {
+    return failed(failure, err);
+  }
+  out << set_text(set.name, echoes->table, echoes->area_names);
+  out.flush();
+  if (out) return exit_code::ok;
+  err << "veltran: standard output could not be written\n";
+  return exit_code::io_error;
+}
+
+int import_set(std::string_view typed_name, std::istream& in, std::ostream& err) {
+  SetName set = set_name_of(typed_name);
+  if (!set.refusal.empty()) {
+    err << "veltran: " << set.refusal << '\n';
+    return exit_code::usage;
+  }
+  auto table = std::make_unique<EchoTable>();  // filled whole by the reading, or not used
+  try {
+    if (std::optional<SetTextRefusal> refusal = read_set_text(in, *table)) {
+      err << "-:" << refusal->line << ": " << refusal->what << '\n';
+      return exit_code::data_error;
+    }
+    save_origin_set(set.name, *table);
+  } catch (const Failure& failure) {
+    return failed(failure, err);
+  }
+  return exit_code::ok;
+}

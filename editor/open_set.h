@@ -1,0 +1,25 @@
+#pragma once
+// Opening an origin set: the set file into the editor's echo set, each echo
+// with its area name.  The existing file screen and the export both open a
+// set this way.
+
+#include <string_view>
+
+#include "editor/echo_set.h"
+
+/// How opening a set treats config.bbs, the source of the area names.
+enum class ConfigUse {
+  /// As the screens do: a missing config.bbs is created empty, and a failure
+  /// to open it is the caller's (the error exit).
+  create_if_missing,
+  /// As a batch command does: config.bbs is read only where it is there, and
+  /// nothing is created or changed; where it cannot be read, or
+  /// `config_file_name` is empty (no KEST.CTL), the names stay blank.
+  read_if_there,
+};
+
+/// Clears `echoes` (no echoes, blank names), loads the set `set_name` into it
+/// as the editor reads a set, and looks up the area name of each echo in
+/// `config_file_name`.  The failures of loading the set are thrown.
+void open_set(std::string_view set_name, std::string_view config_file_name, ConfigUse config,
+              EchoSet& echoes);

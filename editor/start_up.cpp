@@ -1,0 +1,17 @@
+// Start-up: the cleared screen, the settings from KEST.CTL, the key names.
+
+#include "editor/editor.h"
+
+void start_up(Editor& e) {
+  Screen& s = e.console.screen;
+  set_window(s, 1, screen_rows);
+  clear_window(s);
+  // The error exit is armed by run_editor, which catches every Failure from
+  // here on.
+  table_clearing(e.echoes);
+  set_colour(s, colour::yellow, colour::black);
+  clear_window(s);
+  e.current_file_name = settings_file_name;
+  e.settings = settings_read();
+  key_set_up(e.console);
+}
