@@ -164,9 +164,9 @@ void refuse_foreign_hard_link(const std::string& path, const struct stat& st,
 
 void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::string_view dos_name) {
   // Asked again and again rather than waited for, so that the wait has a
-  // bound without a timer signal; a batch program's twentieth of a second
+  // bound without a timer signal; a hundredth of a second between asks
   // costs nothing.
-  constexpr long step_ms = 50;
+  constexpr long step_ms = 10;
   for (long waited = 0;; waited += step_ms) {
     if (::flock(fd, operation | LOCK_NB) == 0) return;
     if (errno == EINTR) continue;

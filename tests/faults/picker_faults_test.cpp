@@ -4,7 +4,9 @@
 // and the file the user had is byte for byte as it was.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +452,28 @@ TEST_F(TolvaFaults, RunEndedAtARandomPointLeavesOldOrWholeNewEchoOrig) {
         "temporary file\n",
         strsignal(signal), old_kept, new_whole, left_behind);
   }
+}
+
+// ---- A lock held too long ---------------------------------------------------
+
+// Another program holds echoorig.ctl's lock and never lets go (a stuck
+// picker, a BBS that locks it while reading): tolva /A waits for it half a
+// minute, then ends with 75 so that cron tries again at its next run.
+TEST_F(TolvaFaults, AppendGivesUpOnALockHeldTooLong) {
+  write_file("echoorig.ctl", old_echoorig);
+  int holder = open("echoorig.ctl", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  RunOptions options;
+  options.hang_limit_seconds = 120;  // far beyond the wait: a run that never ends fails at once
+  RunResult r = faults::run_tolva({"/A", "SET.CTL"}, options);
+  close(holder);
+  EXPECT_EQ(r.exit_status, exit_code::temp_fail) << r.output;
+  EXPECT_NE(r.output.find("tolva: echoorig.ctl: another program has held its lock for 30 s; try "
+                          "again later\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
 }
 
 // ---- Links planted by the BBS user ------------------------------------------
