@@ -170,6 +170,8 @@ void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::str
   for (long waited = 0;; waited += step_ms) {
     if (::flock(fd, operation | LOCK_NB) == 0) return;
     if (errno == EINTR) continue;
+    // A reader on a file system that keeps no locks reads as it always did.
+    if (operation == LOCK_SH && (errno == ENOLCK || errno == EOPNOTSUPP)) return;
     if (errno != EWOULDBLOCK) fail_errno(kind, dos_name);
     if (waited >= wait_ms) {
       fail(FailureKind::busy, dos_name,

@@ -51,7 +51,9 @@ void refuse_foreign_hard_link(const std::string& path, const struct stat& st,
 
 /// Takes an advisory lock (LOCK_SH or LOCK_EX) on `fd`, waiting for another
 /// holder at most `wait_ms` milliseconds: busy when it is held that long,
-/// write_error or read_error (`kind`) when the system refuses the lock.
+/// write_error or read_error (`kind`) when the system refuses the lock.  A
+/// shared lock where the file system keeps none is no failure: the reader
+/// goes on without it.
 void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::string_view dos_name);
 
 /// The folder part and the last part of a host path: "a/b/c" gives "a/" and
