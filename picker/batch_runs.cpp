@@ -6,6 +6,7 @@
 #include "picker/origin_check.h"
 #include "picker/picker.h"
 #include "platform/files/cp437.h"
+#include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 #include "platform/files/exit_status.h"
 #include "platform/files/failure.h"
@@ -54,7 +55,15 @@ int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, Ba
   try {
     std::string lines = chosen_lines(command_line, seed, request);
     o.out << (readable ? readable_lines(lines) : lines);
-    return written(o);
+    if (int status = written(o)) return status;
+    // Every step of the real run short of the write, so that the status is
+    // the one the real run would end with.
+    if (request.append_mode) {
+      dos::check_append(output_file_name);
+    } else {
+      dos::check_replace(output_file_name);
+    }
+    return 0;
   } catch (const Failure& failure) {
     return failed(failure, request.origin_set_name, o);
   } catch (const std::exception& e) {

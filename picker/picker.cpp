@@ -266,7 +266,8 @@ std::string picker_usage() {
          "  65  the origin set holds a bad number or ends before its last line\n"
          "  66  the origin set was not found, or no name was given\n"
          "  73  echoorig.ctl could not be written (read-only, a folder, a full disk)\n"
-         "  74  the origin set could not be read, or standard output not written\n";
+         "  74  the origin set could not be read, or standard output not written\n"
+         "  75  /A: echoorig.ctl locked by another program for 30 s; try again later\n";
 }
 
 std::string command_line_of(int argc, const char* const* argv) {

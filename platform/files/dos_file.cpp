@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,31 +230,28 @@ Failure failure_in(std::string_view dos_name, const Failure& failure) {
 
 namespace {
 
-/// Opens an existing regular file read-only.  Anything else is refused at
-/// once, before it is opened: a pipe would block the open and /dev/zero
-/// would never end.  The open cannot block either (a pipe put there since
-/// the look is caught by the look at the open file).
-int open_regular_file(const std::string& path, std::string_view dos_name) {
+/// Opens an existing regular file read-only, through trusted links only.
+/// Anything else is refused at once, before it is opened: a pipe would
+/// block the open and /dev/zero would never end.  The open cannot block
+/// either (a pipe put there since the look is caught by the look at the
+/// open file), nor follow a link put there since.
+FileHandle open_regular_file(const std::string& named, std::string_view dos_name) {
+  std::string path = trusted_path(named, FailureKind::read_error, dos_name);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     fail_errno(errno == ENOENT ? FailureKind::not_found : FailureKind::read_error, dos_name);
   }
   refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  FileHandle fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
     fail_errno(errno == ENOENT ? FailureKind::not_found : FailureKind::read_error, dos_name);
   }
-  if (::fstat(fd, &st) != 0) {
-    int saved_errno = errno;
-    ::close(fd);
-    errno = saved_errno;
+  if (::fstat(fd.get(), &st) != 0) fail_errno(FailureKind::read_error, dos_name);
+  refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
+  if (int cause = make_blocking(fd.get())) {
+    errno = cause;
     fail_errno(FailureKind::read_error, dos_name);
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -261,16 +259,13 @@ int open_regular_file(const std::string& path, std::string_view dos_name) {
 
 InputFile::InputFile(std::string_view dos_name) : name_(dos_name) {
   fd_ = open_regular_file(host_path(dos_name, true), dos_name);
-}
-
-InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  lock_within(fd_.get(), LOCK_SH, lock_wait_seconds * 1000L, FailureKind::read_error, dos_name);
 }
 
 std::string_view InputFile::read_block() {
   ssize_t n;
   do {
-    n = ::read(fd_, buffer_, sizeof buffer_);
+    n = ::read(fd_.get(), buffer_, sizeof buffer_);
   } while (n < 0 && errno == EINTR);
   if (n < 0) fail_errno(FailureKind::read_error, name_);
   return std::string_view(buffer_, static_cast<std::size_t>(n));
@@ -282,41 +277,39 @@ std::string_view InputFile::read_block() {
 ByteFile::ByteFile(std::string_view dos_name) : name_(dos_name) {
   std::string path = host_path(dos_name, false);
   struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      ::stat(follow_links(path).c_str(), &st) != 0 && errno == ENOENT) {
+    return;  // a link that leads nowhere: a missing file, never made
+  }
+  path = trusted_path(path, FailureKind::read_error, dos_name);
   if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) {
     fd_ = open_regular_file(path, dos_name);
     return;
   }
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd_ < 0) fail_errno(FailureKind::write_error, dos_name);
+  // O_NOFOLLOW: a link put there since is not followed to make its target.
+  fd_.reset(::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd_ && errno == ELOOP) return;
+  if (!fd_) fail_errno(FailureKind::write_error, dos_name);
   // Something else may have been put there since the look.
-  if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
+  if (::fstat(fd_.get(), &st) != 0) fail_errno(FailureKind::read_error, dos_name);
+  refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
+  if (int cause = make_blocking(fd_.get())) {
+    errno = cause;
+    fail_errno(FailureKind::read_error, dos_name);
   }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-}
-
-ByteFile::~ByteFile() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 std::size_t ByteFile::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  char* out = static_cast<char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail_errno(FailureKind::read_error, name_);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  if (!fd_) return 0;
+  long n = read_all_at(fd_.get(), buffer, count, static_cast<std::int64_t>(offset));
+  if (n < 0) fail_errno(FailureKind::read_error, name_);
+  return static_cast<std::size_t>(n);
 }
 
 std::uint64_t ByteFile::size() {
+  if (!fd_) return 0;
   struct stat st;
-  if (::fstat(fd_, &st) != 0) fail_errno(FailureKind::read_error, name_);
+  if (::fstat(fd_.get(), &st) != 0) fail_errno(FailureKind::read_error, name_);
   return static_cast<std::uint64_t>(st.st_size);
 }
 

@@ -14,7 +14,10 @@
 //  - only regular files are read or replaced: a folder, a pipe or a device
 //    is refused at once, never waited on;
 //  - a file with no write permission bit at all is read-only, as the DOS
-//    attribute was, whoever runs the program (root included).
+//    attribute was, whoever runs the program (root included);
+//  - a symbolic link is followed only when it is the user's own, root's, or
+//    owned by the owner of what it leads to (see trusted_path in
+//    host_file.h), so root is never led out of a board by another user.
 // Failures are thrown as Failure with the kind the programs' messages need
 // and the text "NAME: cause", the DOS name shown by its glyphs.
 
@@ -23,6 +26,7 @@
 #include <string_view>
 
 #include "platform/files/failure.h"
+#include "platform/files/file_handle.h"
 
 namespace dos {
 
@@ -38,6 +42,11 @@ namespace dos {
 /// is the form of another DOS name.
 std::string host_path(std::string_view dos_name, bool must_exist);
 
+/// How long a program waits for another's lock on a file before it gives
+/// up with busy: long enough for any writer of ours, short enough that
+/// cron's next run does not pile up behind a stuck one.
+inline constexpr int lock_wait_seconds = 30;
+
 /// True when the two names lead to one file: the same file on disk (through
 /// any link, any spelling), or, where the file does not exist yet, the same
 /// name in the same directory regardless of ASCII case.  False when either
@@ -49,11 +58,14 @@ bool same_file(std::string_view a, std::string_view b);
 Failure failure_in(std::string_view dos_name, const Failure& failure);
 
 /// A regular file opened for sequential reading, read through one buffer so
-/// that a huge file costs no more memory than a small one.
+/// that a huge file costs no more memory than a small one.  It holds a
+/// shared lock for its life, so that a set written in place (under an
+/// exclusive one) is never read half old, half new.
 class InputFile {
  public:
-  explicit InputFile(std::string_view dos_name);  ///< not_found, unusable_name, read_error
-  ~InputFile();
+  /// not_found, unusable_name, read_error (an untrusted link too), busy (a
+  /// writer held its lock lock_wait_seconds)
+  explicit InputFile(std::string_view dos_name);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -64,7 +76,7 @@ class InputFile {
 
  private:
   std::string name_;  ///< the DOS name, for failures
-  int fd_ = -1;
+  FileHandle fd_;
   char buffer_[65536];
 };
 
@@ -74,12 +86,19 @@ class InputFile {
 /// even a kill leaves it behind) is written, flushed, given the old file's
 /// permission bits, owner and group (the owner where the system lets the
 /// user give it), and renamed over the old one.  Where no file can be made
-/// beside it, or the file has other hard links, the file is written in place
-/// with its old bytes kept in memory and put back on a failure.  A failure at
-/// any point leaves the old file whole: write_error (read-only, a folder or
-/// anything not a regular file, a full disk ...), or unusable_name for a name
-/// that cannot be used.
+/// beside it, or the file has other hard links, the file is written in place,
+/// under an exclusive lock, with its old bytes kept in memory and put back on
+/// a failure.  A failure at any point leaves the old file whole: write_error
+/// (read-only, a folder or anything not a regular file, a full disk, a link
+/// or a hard link that is not to be trusted ...), unusable_name for a name
+/// that cannot be used, busy when a reader held the lock too long.
 void replace_file(std::string_view dos_name, std::string_view bytes);
+
+/// Every step of replace_file short of writing: throws the failure the
+/// write would meet before its first byte (read-only, a folder, a pipe, an
+/// untrusted link, no folder to make the file in ...); a full disk is not
+/// known until the write.  Changes nothing.  For a dry run.
+void check_replace(std::string_view dos_name);
 
 /// Removes the named temporary file of a replace in progress, if there is
 /// one.  Async-signal-safe: for the handlers of the signals that end a
@@ -90,15 +109,23 @@ void remove_temporary_file();
 /// When one of the file's last 128 bytes is a Ctrl-Z, the file is first cut
 /// at the first such Ctrl-Z, so the new text takes its place.  All bytes go
 /// out in one write, so programs appending at once lose no line.  The same
-/// failures as replace_file.
+/// failures as replace_file; busy when another program holds the lock
+/// longer than lock_wait_seconds.
 void append_file(std::string_view dos_name, std::string_view bytes);
+/// The same, waiting for the lock at most `lock_wait_ms` milliseconds.
+void append_file(std::string_view dos_name, std::string_view bytes, long lock_wait_ms);
+
+/// Every step of append_file short of taking the lock and writing, as
+/// check_replace is for replace_file.  Creates nothing.
+void check_append(std::string_view dos_name);
 
 /// Byte access to a data file that belongs to another program: an existing
-/// regular file is opened read-only, a missing one is created empty.
+/// regular file is opened read-only, a missing one is created empty.  A
+/// link that leads nowhere is a missing file too, but one that is never
+/// made: it reads as empty, so no link can have a file created for it.
 class ByteFile {
  public:
   explicit ByteFile(std::string_view dos_name);  ///< unusable_name, read_error, write_error
-  ~ByteFile();
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
 
@@ -109,7 +136,7 @@ class ByteFile {
 
  private:
   std::string name_;  ///< the DOS name, for failures
-  int fd_ = -1;
+  FileHandle fd_;     ///< none for a link that leads nowhere: an empty file
 };
 
 }  // namespace dos

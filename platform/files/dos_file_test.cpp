@@ -1,6 +1,8 @@
 #include "platform/files/dos_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -362,6 +364,38 @@ TEST(DosByteFile, CreatesAMissingFileEmpty) {
   EXPECT_EQ(failure_kind([] { dos::ByteFile f("NODIR\\CONFIG.BBS"); }), FailureKind::unusable_name);
   ::mkdir("SUB", 0755);
   EXPECT_EQ(failure_kind([] { dos::ByteFile f("SUB"); }), FailureKind::unusable_name);
+}
+
+// A link that leads nowhere is a missing file, but one that is never made:
+// no link can have a file created for it, in a folder of anyone's.
+TEST(DosByteFile, ADanglingLinkReadsAsEmptyAndMakesNoFile) {
+  ScopedTempDir dir;
+  ::mkdir("ELSEWHERE", 0755);
+  ::symlink("ELSEWHERE/config.bbs", "config.bbs");
+  {
+    dos::ByteFile file("CONFIG.BBS");
+    EXPECT_EQ(file.size(), 0u);
+    char c;
+    EXPECT_EQ(file.read_at(0, &c, 1), 0u);
+  }
+  EXPECT_EQ(folder_entries("ELSEWHERE"), std::vector<std::string>{});
+  write_file("ELSEWHERE/config.bbs", "0123");
+  dos::ByteFile file("CONFIG.BBS");  // the link followed once its file is there
+  EXPECT_EQ(file.size(), 4u);
+}
+
+// A set being read holds a shared lock, which a writer in place waits for.
+TEST(DosInputFile, HoldsASharedLockWhileOpen) {
+  ScopedTempDir dir;
+  write_file("SET.CTL", "set");
+  FileHandle other(::open("SET.CTL", O_RDONLY | O_CLOEXEC));
+  {
+    dos::InputFile file("set.ctl");
+    EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(::flock(other.get(), LOCK_SH | LOCK_NB), 0);  // readers share it
+    ::flock(other.get(), LOCK_UN);
+  }
+  EXPECT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ inline int exit_status(FailureKind kind) {
     case FailureKind::bad_data: return exit_code::data_error;
     case FailureKind::read_error: return exit_code::io_error;
     case FailureKind::write_error: return exit_code::cant_create;
+    case FailureKind::busy: return exit_code::temp_fail;
   }
   return exit_code::software;
 }

@@ -19,6 +19,7 @@ enum class FailureKind {
   read_error,     ///< the system refused a read (no permission, I/O error)
   write_error,    ///< a file could not be created, written, flushed or replaced
                   ///< (read-only, a directory or no regular file, a full disk)
+  busy,           ///< another program held a file's lock too long: try again later
 };
 
 struct Failure : std::runtime_error {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -474,6 +475,85 @@ TEST(DosAppendFile, ProgramsAppendingAtOnceLoseNoLine) {
   for (std::size_t at = 7; at + 2 * line_size <= bytes.size(); at += 2 * line_size) {
     EXPECT_EQ(bytes.substr(at, line_size), bytes.substr(at + line_size, line_size)) << at;
   }
+}
+
+// ---- Locks ---------------------------------------------------------------
+
+// Another program's lock held past the bound: the append gives up with busy
+// and the file stays as it was; once the lock is gone the append goes on.
+TEST(DosAppendFile, GivesUpOnALockHeldTooLong) {
+  ScopedTempDir dir;
+  write_file("echoorig.ctl", "old\r\n");
+  FileHandle holder(::open("echoorig.ctl", O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);  // another open file: another holder
+  EXPECT_EQ(failure_kind([] { dos::append_file("echoorig.ctl", "new\r\n", 100); }),
+            FailureKind::busy);
+  EXPECT_EQ(read_file("echoorig.ctl"), "old\r\n");
+  holder.reset();
+  dos::append_file("echoorig.ctl", "new\r\n", 100);
+  EXPECT_EQ(read_file("echoorig.ctl"), "old\r\nnew\r\n");
+}
+
+// A set with other hard links is written in place, so a reader of ours
+// beside the writer could see half of it: the writer waits for the shared
+// lock every reader holds, and the reader sees the old set whole.
+TEST(DosReplaceFile, AFileWrittenInPlaceWaitsForItsReaders) {
+  ScopedTempDir dir;
+  const std::string old_set(100000, 'o'), new_set(150000, 'n');
+  write_file("SET.CTL", old_set);
+  ASSERT_EQ(::link("SET.CTL", "OTHER.CTL"), 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    dos::InputFile file("SET.CTL");
+    ::close(ready[0]);
+    ::close(ready[1]);  // the writer may start
+    ::usleep(300000);   // a reader in the middle of its set
+    std::string seen;
+    for (std::string_view block; !(block = file.read_block()).empty();) seen += block;
+    std::_Exit(seen == old_set ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 0);  // the reader holds its lock
+  ::close(ready[0]);
+  dos::replace_file("SET.CTL", new_set);
+  int status = 0;
+  ::waitpid(reader, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader saw the set change";
+  EXPECT_EQ(read_file("OTHER.CTL"), new_set);
+}
+
+// ---- Every step short of the write -----------------------------------------
+
+// check_replace and check_append throw what the write would throw, and
+// change nothing: no file is made for a missing one, no temporary is left.
+TEST(DosWriting, ChecksFailAsTheWriteWouldAndChangeNothing) {
+  ScopedTempDir dir;
+  EXPECT_EQ(failure_kind([] { dos::check_replace("NEW.CTL"); }), std::nullopt);
+  EXPECT_EQ(failure_kind([] { dos::check_append("NEW.CTL"); }), std::nullopt);
+  write_file("OLD.CTL", "old");
+  EXPECT_EQ(failure_kind([] { dos::check_replace("old.ctl"); }), std::nullopt);
+  EXPECT_EQ(failure_kind([] { dos::check_append("old.ctl"); }), std::nullopt);
+  ::chmod("OLD.CTL", 0444);
+  ::mkdir("FOLDER", 0755);
+  ::mkfifo("PIPE", 0644);
+  ::symlink("NO/SUCH/FILE", "LINK");
+  for (const char* name : {"OLD.CTL", "FOLDER", "PIPE", "LINK"}) {
+    SCOPED_TRACE(name);
+    for (auto check : {&dos::check_replace, &dos::check_append}) {
+      EXPECT_EQ(failure_kind([&] { check(name); }), FailureKind::write_error);
+    }
+    EXPECT_EQ(failure_kind([&] { dos::replace_file(name, "new"); }), FailureKind::write_error);
+    EXPECT_EQ(failure_kind([&] { dos::append_file(name, "new"); }), FailureKind::write_error);
+  }
+  EXPECT_EQ(failure_kind([] { dos::check_replace("NODIR\\X.CTL"); }),
+            FailureKind::unusable_name);
+  EXPECT_EQ(read_file("OLD.CTL"), "old");
+  EXPECT_EQ(folder_entries(dir.path),
+            (std::vector<std::string>{"FOLDER", "LINK", "OLD.CTL", "PIPE"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/cp437.h"
+#include "platform/files/file_handle.h"
 
 namespace {
 
@@ -61,16 +62,6 @@ std::string in_folder(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 /// Writes the copy under the first free name in `p`; returns its shown path,
 /// or empty with `failure` telling why.
 std::string keep_in(const Place& p, const std::string& name, std::string_view bytes,
@@ -80,16 +71,16 @@ std::string keep_in(const Place& p, const std::string& name, std::string_view by
     std::string path = in_folder(p.folder, file);
     std::string shown = in_folder(p.shown, file);
     // O_EXCL: a file, or a link, already under the name is never touched.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
+    FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd && errno == EEXIST) continue;
+    if (!fd) {
       failure = shown + ": " + std::strerror(errno);
       return {};
     }
-    bool written = write_all(fd, bytes) && (::fsync(fd) == 0 || errno == EINVAL);
-    int cause = errno;
-    if (::close(fd) != 0 && written) written = false, cause = errno;
-    if (written) return shown;
+    int cause = write_all(fd.get(), bytes);
+    if (cause == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) cause = errno;
+    if (int closed = fd.close(); cause == 0) cause = closed;
+    if (cause == 0) return shown;
     ::unlink(path.c_str());  // ours alone: O_EXCL made it
     failure = shown + ": " + std::strerror(cause);
     return {};

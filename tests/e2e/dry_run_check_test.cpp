@@ -4,6 +4,8 @@
 // whether the real run may follow.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -104,6 +106,51 @@ TEST(DryRunOfTheRealProgram, AFailureSaysSoOnStandardErrorOnly) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "NONE.SET was not found. Are you sure you made one?\n");
   EXPECT_FALSE(file_exists(bbs.path + "/echoorig.ctl"));
+}
+
+struct UnwritableEchoOrig {
+  const char* name;
+  void (*make)(const std::string& bbs);  // puts something unwritable where echoorig.ctl goes
+};
+
+// The dry run takes every step of the real run short of the write: where
+// the real run cannot write echoorig.ctl, the dry run ends with the same
+// status and the same cause on standard error, and still shows the bytes.
+TEST(DryRunOfTheRealProgram, EndsWithTheStatusOfTheRealRun) {
+  const UnwritableEchoOrig cases[] = {
+      {"read-only (no write bit, whoever runs)",
+       [](const std::string& bbs) {
+         write_file(bbs + "/echoorig.ctl", old_echoorig);
+         chmod((bbs + "/echoorig.ctl").c_str(), 0444);
+       }},
+      {"a folder", [](const std::string& bbs) { mkdir((bbs + "/echoorig.ctl").c_str(), 0755); }},
+      {"a pipe", [](const std::string& bbs) { mkfifo((bbs + "/echoorig.ctl").c_str(), 0644); }},
+      {"a link into a folder that does not exist",
+       [](const std::string& bbs) {
+         symlink("no/such/folder/echoorig.ctl", (bbs + "/echoorig.ctl").c_str());
+       }},
+  };
+  for (const UnwritableEchoOrig& c : cases) {
+    for (bool append : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (append ? ", appending" : ", replacing"));
+      ScopedTempDir bbs;
+      write_file(bbs.path + "/SETS.CTL", three_echoes());
+      c.make(bbs.path);
+      const std::vector<std::string> before = folder_entries(bbs.path);
+      std::vector<std::string> args = {"--seed=3", "SETS.CTL"};
+      if (append) args.insert(args.begin() + 1, "/A");
+
+      PipeRunResult real = run_piped(TOLVA_PROGRAM, args, bbs.path);
+      args.insert(args.begin(), "--dry-run");
+      PipeRunResult dry = run_piped(TOLVA_PROGRAM, args, bbs.path);
+      EXPECT_EQ(real.exit_code, 73) << real.err;
+      EXPECT_EQ(dry.exit_code, real.exit_code) << dry.err;
+      EXPECT_TRUE(dry.err.starts_with("tolva: echoorig.ctl: ")) << dry.err;
+      EXPECT_EQ(dry.err, real.err);
+      EXPECT_EQ(dry.out.size(), 3u * 66);
+      EXPECT_EQ(folder_entries(bbs.path), before);
+    }
+  }
 }
 
 TEST(SeedOfTheRealProgram, TheSameSeedGivesTheSameFile) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -553,6 +554,191 @@ TEST_F(EditorFaults, HugeOriginSetTakesBoundedMemory) {
     EXPECT_LT(r.max_rss_kb, bounded_memory_kb);
     EXPECT_EQ(size_of("HUGE.CTL"), one_gib);
   }
+}
+
+// ---- Links planted by the BBS user ------------------------------------------
+
+/// The real veltran's batch modes, as a script runs them.
+struct BatchEnd {
+  int status = -1;
+  std::string out;  ///< standard output
+  std::string err;  ///< standard error
+};
+
+/// Reads `fd` to its end.
+std::string drain(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+/// Runs the real veltran with `args` in the current folder, `input` (kept in
+/// a file outside it) as its standard input.
+BatchEnd run_veltran(const std::vector<std::string>& args, const std::string& input = "") {
+  char input_path[] = "/tmp/veltran-input.XXXXXX";
+  int in = mkstemp(input_path);
+  EXPECT_GE(in, 0);
+  EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  lseek(in, 0, SEEK_SET);
+  unlink(input_path);
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv = {const_cast<char*>(VELTRAN_PATH)};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(VELTRAN_PATH, argv.data());
+    _exit(127);
+  }
+  close(in);
+  close(out[1]);
+  close(err[1]);
+  BatchEnd end;
+  end.err = drain(err[0]);  // the messages are short: no pipe fills while the other waits
+  end.out = drain(out[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
+  return end;
+}
+
+constexpr uid_t bbs_user = 1001;  // by number alone: no passwd entry needed
+const std::string secret_text = "root:only root may read or write this\n";
+
+/// A board folder that belongs to the BBS user (the current folder, with
+/// KEST.CTL and config.bbs), beside a folder only root may enter, with a
+/// file of root's and a set of root's in it.
+struct BoardOfTheBbsUser : ::testing::Test {
+  ScopedTempDir secret;
+  ScopedTempDir board;
+  const std::string secret_set = origin_set_bytes(faults::make_set(1, 1, "root's own"));
+  const std::string import_text = "12\tan imported line\n";
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "the rule is root's: the tests must run as root";
+    write_file(secret.path + "/shadow", secret_text);
+    write_file(secret.path + "/SECRET.SET", secret_set);
+    ASSERT_EQ(chmod(secret.path.c_str(), 0700), 0);
+    write_file("KEST.CTL", settings("Sky BBS", "config.bbs"));
+    write_file("SET.CTL", origin_set_bytes(faults::make_set(2, 3, "users")));
+    ASSERT_EQ(chown(board.path.c_str(), bbs_user, bbs_user), 0);
+  }
+  void plant_link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(lchown(name.c_str(), bbs_user, bbs_user), 0);
+  }
+  void expect_secret_untouched() {
+    EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
+    EXPECT_EQ(read_file(secret.path + "/SECRET.SET"), secret_set);
+    EXPECT_EQ(faults::folder_entries(secret.path),
+              (std::vector<std::string>{"SECRET.SET", "shadow"}));
+  }
+};
+
+// veltran --import, run by root, through a link the BBS user planted: to a
+// file of root's, or to a file not there yet in root's folder.
+TEST_F(BoardOfTheBbsUser, ImportIsNotLedIntoRootsFiles) {
+  struct Case {
+    const char* target;
+    const char* cause;
+  };
+  for (const Case& c :
+       {Case{"/shadow", "a link owned by user 1001 to a file owned by root (0): not followed"},
+        Case{"/cron-job",
+             "a link owned by user 1001 to a file not there yet in a folder owned by root (0): "
+             "not followed"}}) {
+    SCOPED_TRACE(c.target);
+    plant_link(secret.path + c.target, "Q.SET");
+    BatchEnd end = run_veltran({"--import", "Q.SET"}, import_text);
+    EXPECT_EQ(end.status, exit_status(FailureKind::write_error));
+    EXPECT_EQ(end.err, std::string("veltran: Q.SET: ") + c.cause + "\n");
+    expect_secret_untouched();
+    unlink("Q.SET");
+  }
+}
+
+// The editor's save, run by root, through such a link ends in the error
+// exit, with the cause among its last words.
+TEST_F(BoardOfTheBbsUser, SaveIsNotLedIntoRootsFiles) {
+  plant_link(secret.path + "/shadow", "Q.SET");
+  RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QNQ.SET{Enter}YQ");
+  expect_error_exit(r, illegal_name, FailureKind::write_error);
+  EXPECT_EQ(r.last_words.empty() ? "" : r.last_words.front(),
+            "Q.SET: a link owned by user 1001 to a file owned by root (0): not followed");
+  expect_secret_untouched();
+}
+
+// Root's --export of a set named by the BBS user's link to root's set gives
+// nothing of it; the editor refuses to open it alike.
+TEST_F(BoardOfTheBbsUser, ASetNamedByAPlantedLinkIsNotRead) {
+  plant_link(secret.path + "/SECRET.SET", "LINK.SET");
+  BatchEnd end = run_veltran({"--export", "LINK.SET"});
+  EXPECT_EQ(end.status, exit_status(FailureKind::read_error));
+  EXPECT_EQ(end.out, "");
+  EXPECT_EQ(end.err,
+            "veltran: LINK.SET: a link owned by user 1001 to a file owned by root (0): not "
+            "followed\n");
+  RunResult r = faults::run_editor_keys("ELINK.SET{Enter}");
+  expect_error_exit(r, illegal_name, FailureKind::read_error);
+  EXPECT_EQ(r.output.find("root's own"), std::string::npos) << r.output;
+  expect_secret_untouched();
+}
+
+// config.bbs as a link that leads nowhere is a missing config.bbs whose
+// file is never made: not by --export, not by the editor's lookup, and
+// neither in root's folder nor in the BBS user's own.
+TEST_F(BoardOfTheBbsUser, ADanglingConfigBbsLinkMakesNoFile) {
+  ASSERT_EQ(mkdir("data", 0755), 0);
+  ASSERT_EQ(chown("data", bbs_user, bbs_user), 0);
+  for (std::string target : {secret.path + "/config.bbs", std::string("data/config.bbs")}) {
+    SCOPED_TRACE(target);
+    plant_link(target, "config.bbs");
+    BatchEnd end = run_veltran({"--export", "SET.CTL"});
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_TRUE(end.out.starts_with("# origin set SET.CTL\n")) << end.out;
+    RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QDQ");
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_FALSE(file_exists(target));
+    expect_secret_untouched();
+    unlink("config.bbs");
+  }
+}
+
+// The supported case: the BBS user's own link to the BBS user's own set,
+// written by root's --import and save, read by root's --export.
+TEST_F(BoardOfTheBbsUser, TheBbsUsersOwnLinkIsStillWrittenAndRead) {
+  ASSERT_EQ(mkdir("data", 0755), 0);
+  write_file("data/Q.SET", "");
+  for (const char* path : {"data", "data/Q.SET"}) ASSERT_EQ(chown(path, bbs_user, bbs_user), 0);
+  plant_link("data/Q.SET", "Q.SET");
+  BatchEnd imported = run_veltran({"--import", "Q.SET"}, import_text);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  BatchEnd exported = run_veltran({"--export", "Q.SET"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.out.find("12\tan imported line"), std::string::npos) << exported.out;
+  struct stat st {};
+  ASSERT_EQ(lstat("Q.SET", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(stat_of("data/Q.SET").st_uid, bbs_user);
+
+  RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QNQ.SET{Enter}YQ");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(read_file("data/Q.SET"), read_file("SET.CTL"));
+  EXPECT_EQ(stat_of("data/Q.SET").st_uid, bbs_user);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 // and the file the user had is byte for byte as it was.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -449,6 +452,187 @@ TEST_F(TolvaFaults, RunEndedAtARandomPointLeavesOldOrWholeNewEchoOrig) {
         "temporary file\n",
         strsignal(signal), old_kept, new_whole, left_behind);
   }
+}
+
+// ---- A lock held too long ---------------------------------------------------
+
+// Another program holds echoorig.ctl's lock and never lets go (a stuck
+// picker, a BBS that locks it while reading): tolva /A waits for it half a
+// minute, then ends with 75 so that cron tries again at its next run.
+TEST_F(TolvaFaults, AppendGivesUpOnALockHeldTooLong) {
+  write_file("echoorig.ctl", old_echoorig);
+  int holder = open("echoorig.ctl", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  RunOptions options;
+  options.hang_limit_seconds = 120;  // far beyond the wait: a run that never ends fails at once
+  RunResult r = faults::run_tolva({"/A", "SET.CTL"}, options);
+  close(holder);
+  EXPECT_EQ(r.exit_status, exit_code::temp_fail) << r.output;
+  EXPECT_NE(r.output.find("tolva: echoorig.ctl: another program has held its lock for 30 s; try "
+                          "again later\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
+}
+
+// ---- Links planted by the BBS user ------------------------------------------
+
+/// The BBS user, by number alone: no passwd entry is needed to own files.
+constexpr uid_t bbs_user = 1001;
+const std::string secret_text = "root:only root may read or write this\n";
+
+/// Root's cron job in a board folder that belongs to the BBS user, beside a
+/// folder only root may enter (with a file of root's in it) and a folder of
+/// the BBS user's own (where the BBS reads echoorig.ctl).
+struct PlantedLinks : ::testing::Test {
+  ScopedTempDir secret;  // root's, 0700
+  ScopedTempDir board;   // the current folder from here on
+  EchoTable set = faults::make_set(3, 4, "new");
+  std::string data;      // the BBS user's own folder
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "the rule is root's: the tests must run as root";
+    write_file(secret.path + "/shadow", secret_text);
+    ASSERT_EQ(chmod((secret.path + "/shadow").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(secret.path.c_str(), 0700), 0);
+    data = board.path + "/data";
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    write_file(data + "/echoorig.ctl", old_echoorig);
+    for (const std::string& path : {board.path, data, data + "/echoorig.ctl"})
+      ASSERT_EQ(chown(path.c_str(), bbs_user, bbs_user), 0);
+    write_file("SET.CTL", origin_set_bytes(set));
+  }
+  /// A link planted by the BBS user.
+  void plant_link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(lchown(name.c_str(), bbs_user, bbs_user), 0);
+  }
+};
+
+struct Planted {
+  const char* name;
+  std::function<void(PlantedLinks&)> plant;
+  std::vector<std::vector<std::string>> runs;  // tolva's arguments, each run refused alike
+  int status;
+  std::string cause;  // the line on standard error
+};
+
+// bbs makes echoorig.ctl (or the set) lead into root's folder; root's cron
+// runs tolva there.  Every mode is refused, the dry run too, with a cause
+// naming both owners, and nothing of root's is made or changed.
+TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
+  const std::vector<std::vector<std::string>> every_write = {
+      {"SET.CTL"}, {"/A", "SET.CTL"}, {"--dry-run", "SET.CTL"}, {"--dry-run", "/A", "SET.CTL"}};
+  const std::vector<Planted> cases = {
+      {"echoorig.ctl a link to a file of root's",
+       [](PlantedLinks& t) { t.plant_link(t.secret.path + "/shadow", "echoorig.ctl"); },
+       every_write, 73,
+       "tolva: echoorig.ctl: a link owned by user 1001 to a file owned by root (0): not "
+       "followed\n"},
+      {"echoorig.ctl a link to a file not there yet in root's folder",
+       [](PlantedLinks& t) { t.plant_link(t.secret.path + "/cron-job", "echoorig.ctl"); },
+       every_write, 73,
+       "tolva: echoorig.ctl: a link owned by user 1001 to a file not there yet in a folder "
+       "owned by root (0): not followed\n"},
+      {"echoorig.ctl a link to a link of root's own",
+       [](PlantedLinks& t) {
+         ASSERT_EQ(symlink("shadow", (t.secret.path + "/alias").c_str()), 0);
+         t.plant_link(t.secret.path + "/alias", "echoorig.ctl");
+       },
+       every_write, 73,
+       "tolva: echoorig.ctl: a link owned by user 1001 to a file owned by root (0): not "
+       "followed\n"},
+      {"echoorig.ctl a hard link to a file of root's",
+       [](PlantedLinks& t) {
+         ASSERT_EQ(link((t.secret.path + "/shadow").c_str(), "echoorig.ctl"), 0);
+       },
+       every_write, 73,
+       "tolva: echoorig.ctl: a file with other hard links, owned by root (0), in a folder "
+       "owned by user 1001: not written in place\n"},
+      {"the set a link to a file of root's",
+       [](PlantedLinks& t) {
+         write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
+         t.plant_link(t.secret.path + "/SECRET.SET", "LINK.SET");
+       },
+       {{"LINK.SET"}, {"/A", "LINK.SET"}, {"--dry-run", "LINK.SET"}}, 74,
+       "tolva: LINK.SET: a link owned by user 1001 to a file owned by root (0): not followed\n"},
+      {"the set in a folder reached through a link to root's folder",
+       [](PlantedLinks& t) {
+         write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
+         t.plant_link(t.secret.path, "SETS");
+       },
+       {{"SETS\\SECRET.SET"}, {"--dry-run", "SETS\\SECRET.SET"}}, 74,
+       "tolva: SETS\\SECRET.SET: on the way, a link owned by user 1001 to a folder owned by "
+       "root (0): not followed\n"},
+  };
+  for (const Planted& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant(*this);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> board_before = faults::folder_entries(".");
+    const std::vector<std::string> secret_before = faults::folder_entries(secret.path);
+    for (const std::vector<std::string>& args : c.runs) {
+      SCOPED_TRACE(testing::PrintToString(args));
+      RunResult r = faults::run_tolva(args);
+      EXPECT_EQ(r.exit_status, c.status) << r.output;
+      EXPECT_NE(r.output.find(c.cause), std::string::npos) << r.output;
+      EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
+      EXPECT_EQ(stat_of(secret.path + "/shadow").st_uid, 0u);
+      EXPECT_EQ(faults::folder_entries(secret.path), secret_before);
+      EXPECT_EQ(faults::folder_entries("."), board_before);
+    }
+    for (const std::string& name : faults::folder_entries(".")) {
+      if (name != "SET.CTL" && name != "data") unlink(name.c_str());
+    }
+    unlink((secret.path + "/SECRET.SET").c_str());
+    unlink((secret.path + "/alias").c_str());
+  }
+}
+
+// The supported case: the BBS user's own link (or hard link) to the BBS
+// user's own file, written by root's cron, replaced and appended to.
+TEST_F(PlantedLinks, TheBbsUsersOwnLinksAreStillWritten) {
+  const std::string target = data + "/echoorig.ctl";
+  struct Case {
+    const char* name;
+    bool hard_link;
+    bool append;
+  };
+  for (const Case& c : {Case{"a link, replacing", false, false},
+                        Case{"a link, appending", false, true},
+                        Case{"a hard link, replacing", true, false},
+                        Case{"a hard link, appending", true, true}}) {
+    SCOPED_TRACE(c.name);
+    write_file(target, old_echoorig);
+    if (c.hard_link) {
+      ASSERT_EQ(link(target.c_str(), "echoorig.ctl"), 0);
+    } else {
+      plant_link("data/echoorig.ctl", "echoorig.ctl");
+    }
+    std::vector<std::string> args = {"SET.CTL"};
+    if (c.append) args.insert(args.begin(), "/A");
+    std::vector<std::string> dry_args = args;
+    dry_args.insert(dry_args.begin(), "--dry-run");
+    RunResult dry = faults::run_tolva(dry_args);
+    EXPECT_EQ(dry.exit_status, 0) << dry.output;
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    std::string text = read_file(target);
+    EXPECT_TRUE(whole_output(c.append ? text.substr(old_echoorig.size()) : text, set)) << text;
+    EXPECT_EQ(read_file("echoorig.ctl"), text);
+    EXPECT_EQ(is_link("echoorig.ctl"), !c.hard_link);
+    EXPECT_EQ(stat_of(target).st_uid, bbs_user);
+    unlink("echoorig.ctl");
+  }
+  // A link of the BBS user's to a file not there yet in the BBS user's
+  // folder: the file is made there.
+  unlink(target.c_str());
+  plant_link("data/echoorig.ctl", "echoorig.ctl");
+  RunResult r = faults::run_tolva({"SET.CTL"});
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(whole_output(read_file(target), set));
+  EXPECT_TRUE(is_link("echoorig.ctl"));
 }
 
 }  // namespace
