@@ -44,6 +44,7 @@ Next add_echo(Editor& e) {
   }
   place_cursor(s, 3, 20);
   print(s, three_columns(area_number));
+  show_now(e.console);  // the number as taken stands while config.bbs is read
   set_area_number(set, slot, area_number);
   area_name_lookup(e.settings.config_file_name, set, area_number, slot);
   origin_line_entry(e, slot, 1);

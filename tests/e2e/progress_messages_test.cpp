@@ -47,4 +47,18 @@ TEST(ProgressMessages, TheSavingMessageReachesTheTerminalBeforeTheSave) {
   ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(run));
 }
 
+TEST(ProgressMessages, TheAcceptedAreaNumberStandsRightJustifiedDuringTheLookup) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(veltran_in(bbs.path));
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "N", "sets.ctl"));
+  run.press("A");
+  ASSERT_TRUE(run.wait_for_text("Echo Area Number : ", 3));
+  run.type("7\r");
+  ASSERT_TRUE(run.wait_for_text("Now creating origin line", 3));
+  // Typed as "7" in column 20, taken as "  7" in columns 20-22 before the
+  // area name is looked up and the origin line entry replaces the row.
+  EXPECT_TRUE(run.ever_showed("Echo Area Number :   7", 3));
+}
+
 }  // namespace
