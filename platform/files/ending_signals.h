@@ -49,8 +49,8 @@ void take_signal(int signal_number, void (*handler)(int), int flags, struct siga
 /// tells it), which interrupts a wait, and point standard output at
 /// /dev/null, so that a write to a terminal that stopped reading ends at
 /// once; the program is to keep what it must and end by the signal.  One that
-/// has not ended end_grace_seconds later is ended by the signal all the
-/// same (SIGALRM).  `on` false puts the ending handlers back.
+/// has not ended two seconds later is ended by the signal all the same
+/// (SIGALRM).  `on` false puts the ending handlers back.
 void defer_end_requests(bool on);
 
 /// The signal that asked the program to end while requests were deferred,
@@ -63,7 +63,7 @@ int note_end_request(int signal_number);
 
 /// Once a request has been noted, nothing may wait for the terminal, which
 /// may have stopped reading: points standard output at /dev/null and gives
-/// the program end_grace_seconds more for its last lines.
+/// the program two seconds more for its last lines.
 void quiet_output_after_request();
 
 /// Ends the program by `signal_number` with its default action, as it
