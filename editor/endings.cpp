@@ -7,6 +7,7 @@
 
 #include "platform/files/exit_status.h"
 #include "editor/editor.h"
+#include "platform/files/ending_signals.h"
 #include "platform/files/rescue.h"
 
 namespace {
@@ -63,6 +64,8 @@ int error_exit(Editor& e, const Failure& f, bool set_open) {
 }
 
 int end_on_request(Editor& e, int signal, bool set_open) {
-  if (set_open) keep_open_set(e);
+  // The copy is written by the ending signals' rescue step, which the
+  // program's end runs before it gives the terminal back.
+  if (set_open) fill_rescue_slot([](void* editor) { keep_open_set(*static_cast<Editor*>(editor)); }, &e);
   return 128 + signal;
 }

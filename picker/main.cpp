@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -11,27 +10,12 @@
 #include "picker/batch_runs.h"
 #include "picker/options.h"
 #include "picker/picker.h"
-#include "platform/files/dos_file.h"
+#include "platform/files/ending_signals.h"
 #include "platform/files/options_parser.h"
+#include "platform/files/pc_colours.h"
 #include "platform/files/seed.h"
 
 namespace {
-
-volatile sig_atomic_t colours_on_screen = 0;
-
-/// Ctrl-C, a hang-up or a kill in the middle of a run: no temporary file of
-/// echoorig.ctl is left behind, a terminal gets its colours back (one
-/// async-safe write), then the picker dies of the signal.
-void restore_and_die(int signal_number) {
-  dos::remove_temporary_file();
-  if (colours_on_screen) {
-    static const char reset[] = "\x1b[0m";
-    ssize_t ignored = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
-    (void)ignored;
-  }
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
 
 /// Colours and clearing only for a terminal that can take them; cron, a
 /// pipe or a missing TERM get plain lines.
@@ -54,9 +38,10 @@ int main(int argc, char** argv) {
     return show_information("tolva", version, std::cout, std::cerr);
   }
   // A file size limit or a closed pipe makes a write fail, which the run
-  // reports, instead of killing the picker before it wrote echoorig.ctl.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  // reports, instead of killing the picker before it wrote echoorig.ctl;
+  // Ctrl-C, a hang-up or a kill in the middle of a run leaves no temporary
+  // file of echoorig.ctl behind; a signal inherited ignored (nohup) stays so.
+  take_ending_signals();
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
@@ -68,7 +53,10 @@ int main(int argc, char** argv) {
   // The screen says what the PC program said; where standard error is no
   // terminal (cron's mail, a log) the cause of a failure goes there too.
   PickerScreen screen{std::cout, on_a_terminal(), ::isatty(STDERR_FILENO) ? nullptr : &std::cerr};
-  colours_on_screen = screen.ansi;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, restore_and_die);
+  // A terminal gets its own colours back however the run ends.
+  if (screen.ansi) {
+    set_give_back_text(ansi_reset);
+    fill_give_back(STDOUT_FILENO, nullptr);
+  }
   return picker_run(options.command_line, seed, screen);
 }

@@ -11,6 +11,7 @@
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 #include "platform/files/failure.h"
+#include "platform/files/pc_colours.h"
 
 namespace {
 constexpr std::string_view makers_notice = "Random origin lines for QBBS echo areas, by KEST";
@@ -28,20 +29,9 @@ const std::string_view picker_banner = banner_text;
 
 namespace {
 
-/// The ANSI colour sequence for a PC foreground (16 added: blinking) on a PC
-/// background.  PC colour numbers run blue-first, ANSI ones red-first.
-std::string ansi_colours(int fg, int bg) {
-  static constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::string sgr = "\x1b[0;";
-  if (fg & 16) sgr += "5;";
-  sgr += std::to_string(((fg & 8) ? 90 : 30) + ansi_of_pc[fg & 7]);
-  sgr += ";" + std::to_string(40 + ansi_of_pc[bg & 7]) + "m";
-  return sgr;
-}
-
 /// Clears the screen in the terminal's own colours, cursor at the top left.
 void clear_screen(PickerScreen& s) {
-  if (s.ansi) s.out << "\x1b[0m\x1b[H\x1b[2J";
+  if (s.ansi) s.out << ansi_reset << "\x1b[H\x1b[2J";
   s.out.flush();
 }
 
@@ -49,7 +39,7 @@ void clear_screen(PickerScreen& s) {
 /// before the line end, so that a scrolling terminal paints no new row.
 void print_line(PickerScreen& s, std::string_view text, int fg, int bg) {
   if (s.ansi && !text.empty()) {
-    s.out << ansi_colours(fg, bg) << text << "\x1b[0m";
+    s.out << ansi_colours(fg, bg) << text << ansi_reset;
   } else {
     s.out << text;
   }
@@ -57,36 +47,17 @@ void print_line(PickerScreen& s, std::string_view text, int fg, int bg) {
   s.out.flush();
 }
 
-/// True when the locale says the terminal takes UTF-8.
-bool locale_is_utf8() {
-  const char* name = nullptr;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    name = std::getenv(variable);
-    if (name && *name) break;
-  }
-  std::string upper = dos::ascii_upper(name ? name : "");
-  return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
-}
-
-/// A name from outside as the screen shows it: by its PC glyphs, in UTF-8,
-/// never as the control bytes it may hold.  Plain output (cron's mail, a
-/// log) is UTF-8 whatever the locale; a terminal whose locale is not UTF-8
-/// shows "?" for each glyph outside ASCII, as it could misread UTF-8's bytes.
+/// A name from outside as the screen shows it: by its PC glyphs, never as
+/// the control bytes it may hold.  Plain output (cron's mail, a log) is
+/// UTF-8 whatever the locale; a terminal whose locale is not UTF-8 shows
+/// "?" for each glyph outside ASCII, as it could misread UTF-8's bytes.
 std::string shown(const PickerScreen& s, std::string_view name) {
-  std::string text = dos::shown_name(name);
-  if (!s.ansi || locale_is_utf8()) return text;
-  std::string ascii;
-  for (std::size_t i = 0; i < text.size();) {
-    Utf8Step step = utf8_decode(std::string_view(text).substr(i));
-    ascii += step.code < 0x80 ? static_cast<char>(step.code) : '?';
-    i += static_cast<std::size_t>(std::max(step.length, 1));
-  }
-  return ascii;
+  return shown_text(name, !s.ansi || locale_is_utf8());
 }
 
 /// Gives the terminal back its own colours.
 void restore_colours(PickerScreen& s) {
-  if (s.ansi) s.out << "\x1b[0m";
+  if (s.ansi) s.out << ansi_reset;
   s.out.flush();
 }
 

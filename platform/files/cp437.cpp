@@ -1,6 +1,10 @@
 #include "platform/files/cp437.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -185,4 +189,30 @@ bool is_utf8(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(step.length));
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Showing PC bytes
+
+bool locale_is_utf8() {
+  // The environment's locale, looked at without setting it: the picker
+  // never sets one, and the terminal's is the same once it has.
+  locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (named == static_cast<locale_t>(0)) return false;  // not installed: shown as C
+  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
+  freelocale(named);
+  return utf8;
+}
+
+char32_t shown_glyph(unsigned char byte, bool utf8) {
+  char32_t glyph = cp437_to_unicode(byte);
+  if (!utf8 && (glyph < 0x20 || glyph > 0x7E)) return U'?';
+  return glyph;
+}
+
+std::string shown_text(std::string_view bytes, bool utf8) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char b : bytes) text += utf8_encode(shown_glyph(static_cast<unsigned char>(b), utf8));
+  return text;
 }

@@ -48,3 +48,21 @@ std::optional<std::string> utf8_to_cp437(std::string_view text);
 
 /// True when `bytes` are well-formed UTF-8 throughout.
 bool is_utf8(std::string_view bytes);
+
+// ---------------------------------------------------------------------------
+// Showing PC bytes on a terminal or in plain output
+
+/// True when the locale the environment names (LC_ALL, else LC_CTYPE, else
+/// LANG) is installed and speaks UTF-8, so that the output can show every
+/// PC glyph.  The one rule for the terminal and the picker alike; it reads
+/// the environment, not the locale the program has set.
+bool locale_is_utf8();
+
+/// The glyph shown for the PC byte: its CP437 glyph, or, when not `utf8`,
+/// "?" for every glyph that ASCII lacks.  Never a control character, so no
+/// byte of the data can act on a terminal.
+char32_t shown_glyph(unsigned char byte, bool utf8);
+
+/// PC bytes as the output shows them: each byte's shown_glyph, in UTF-8
+/// (which is ASCII alone when not `utf8`).
+std::string shown_text(std::string_view bytes, bool utf8);

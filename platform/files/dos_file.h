@@ -100,11 +100,6 @@ void replace_file(std::string_view dos_name, std::string_view bytes);
 /// known until the write.  Changes nothing.  For a dry run.
 void check_replace(std::string_view dos_name);
 
-/// Removes the named temporary file of a replace in progress, if there is
-/// one.  Async-signal-safe: for the handlers of the signals that end a
-/// program, so that no temporary file is left behind.
-void remove_temporary_file();
-
 /// Appends `bytes` under an exclusive advisory lock, creating a missing file.
 /// When one of the file's last 128 bytes is a Ctrl-Z, the file is first cut
 /// at the first such Ctrl-Z, so the new text takes its place.  All bytes go

@@ -8,11 +8,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <string>
 
 #include "platform/files/dos_file.h"
+#include "platform/files/ending_signals.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/host_file.h"
 #include "platform/files/seed.h"
@@ -61,22 +61,6 @@ mode_t default_file_mode() {
   return 0666 & ~mask;
 }
 
-/// Holds back the signals that end a program (SIGTERM, SIGINT, SIGHUP, the
-/// timers, SIGUSR1 ...) for the object's life, so that a step that must not
-/// be cut in two runs whole.  Faults the program raises itself, SIGSEGV and
-/// the like, are never held: the kernel would kill it at once.
-struct EndingSignalsHeld {
-  sigset_t old;
-  EndingSignalsHeld() {
-    sigset_t ending;
-    ::sigfillset(&ending);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
-      ::sigdelset(&ending, s);
-    ::sigprocmask(SIG_BLOCK, &ending, &old);
-  }
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
-};
-
 /// A file that exists but has no write permission bit at all is read-only,
 /// as the DOS attribute was, also for root, whom access() would let write it.
 void refuse_unless_writable(const std::string& path, const struct stat& st,
@@ -103,12 +87,10 @@ void refuse_unless_folder_takes_file(const std::string& folder, std::string_view
 // ---------------------------------------------------------------------------
 // The temporary file of a replace
 
-// Its name while it has one, for remove_temporary_file.  Set and cleared
-// with the ending signals held, so that a handler sees either no name or
-// the whole name of a file that exists.
-char temporary_path[PATH_MAX];
-volatile sig_atomic_t temporary_named = 0;
-
+// Its name while it has one is in the ending signals' slot, so that a
+// handler removes it.  Set and cleared with the ending signals held, so
+// that a handler sees either no name or the whole name of a file that
+// exists.
 /// A fresh name beside the file: "." + its name + "." + eight letters.
 std::string temporary_name(const std::string& folder, const std::string& base) {
   static constexpr char letters[] =
@@ -119,12 +101,9 @@ std::string temporary_name(const std::string& folder, const std::string& base) {
   return name;
 }
 
-/// Records `name` (shorter than temporary_path) as the temporary file in
+/// Records `name` (shorter than PATH_MAX) as the temporary file in
 /// progress.
-void remember(const std::string& name) {
-  std::memcpy(temporary_path, name.c_str(), name.size() + 1);
-  temporary_named = 1;
-}
+void remember(const std::string& name) { fill_temporary_file(name); }
 
 /// An unnamed file in `folder`, which no kill can leave behind: it gets a
 /// name only when it is whole.  None where the file system cannot make one.
@@ -145,7 +124,7 @@ FileHandle open_named_temporary(const std::string& folder, const std::string& ba
                                 std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = temporary_name(folder, base);
-    if (name.size() >= sizeof temporary_path) {
+    if (name.size() >= PATH_MAX) {
       errno = ENAMETOOLONG;
       return FileHandle();
     }
@@ -167,7 +146,7 @@ bool name_unnamed(int fd, const std::string& folder, const std::string& base, st
   std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = temporary_name(folder, base);
-    if (name.size() >= sizeof temporary_path) return false;
+    if (name.size() >= PATH_MAX) return false;
     EndingSignalsHeld held;
     int r = ::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
     if (r != 0 && errno != EEXIST) r = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
@@ -200,7 +179,7 @@ int fill(int fd, std::string_view bytes, const struct stat* old, mode_t mode) {
 /// runs in between only removes it a second time, which does nothing.
 void forget_temporary(const std::string& name) {
   if (!name.empty()) ::unlink(name.c_str());
-  temporary_named = 0;
+  empty_temporary_file();
 }
 
 /// Writes the file in place, its old bytes kept to put back: for a file in
@@ -302,13 +281,6 @@ FileHandle append_target(std::string_view dos_name, bool create, std::string& pa
 
 }  // namespace
 
-void remove_temporary_file() {
-  if (temporary_named) {
-    ::unlink(temporary_path);
-    temporary_named = 0;
-  }
-}
-
 void check_replace(std::string_view dos_name) {
   ReplaceTarget t = replace_target(dos_name);
   // An existing file is written in place at worst, which its checks allow.
@@ -339,7 +311,7 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
     forget_temporary(temporary);
     fail_with(cause, dos_name);
   }
-  temporary_named = 0;
+  empty_temporary_file();
   // Make the rename itself durable; the new file is whole either way.
   FileHandle folder_fd(
       ::open(t.folder.empty() ? "." : t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

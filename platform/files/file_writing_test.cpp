@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/files/dos_file.h"
+#include "platform/files/ending_signals.h"
 #include "tests/support/files/child_process.h"
 #include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/syscall_faults.h"
@@ -316,7 +317,7 @@ TEST(DosWriting, ALinkWhoseFileIsNotThereYetGetsItsFile) {
 /// The handler of the trapped system call: as a signal that ends the program
 /// at that moment, with or without the program's own clean-up.
 void clean_up_and_end(int) {
-  dos::remove_temporary_file();
+  remove_temporary_file();
   std::_Exit(0);
 }
 void end_at_once(int) { std::_Exit(0); }  // as SIGKILL: nothing of the program runs
@@ -369,7 +370,7 @@ TEST(DosReplaceFile, ANamedTemporaryFileWhereUnnamedOnesAreRefused) {
   ChildEnd end = in_child([] {
     if (!syscall_faults::refuse_unnamed_files()) return 3;
     dos::replace_file("sets.ctl", "new");
-    dos::remove_temporary_file();  // nothing is in progress: nothing goes
+    remove_temporary_file();  // nothing is in progress: nothing goes
     return 0;
   });
   ASSERT_EQ(end.status, 0);

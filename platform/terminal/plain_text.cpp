@@ -1,21 +1,9 @@
 #include "platform/terminal/plain_text.h"
 
-#include <langinfo.h>
-
-#include <cstring>
-
 #include "platform/files/cp437.h"
 
-bool utf8_locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
-
-char32_t shown_glyph(std::uint8_t byte, bool utf8) {
-  char32_t glyph = cp437_to_unicode(byte);
-  if (!utf8 && (glyph < 0x20 || glyph > 0x7E)) return U'?';
-  return glyph;
-}
-
 std::string plain_text(const Grid& grid) {
-  const bool utf8 = utf8_locale();
+  const bool utf8 = locale_is_utf8();
   std::string text;
   std::size_t printed = 0;  // text.size() after the last row with text
   for (const auto& row : grid) {

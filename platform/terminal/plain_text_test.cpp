@@ -1,8 +1,10 @@
 #include "platform/terminal/plain_text.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
-#include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,13 +14,21 @@ void put(Grid& g, int row, int column, std::string_view text) {
   for (char ch : text) g[row - 1][column++ - 1].ch = static_cast<std::uint8_t>(ch);
 }
 
-/// Runs the test body in the locale `name`, then puts the old one back.
+/// Runs the test body with the environment naming the locale `name`, then
+/// puts the old value back.
 struct InLocale {
-  explicit InLocale(const char* name) : old(std::setlocale(LC_ALL, nullptr)) {
-    if (std::setlocale(LC_ALL, name) == nullptr) ADD_FAILURE() << "no locale " << name;
+  explicit InLocale(const char* name) {
+    if (const char* value = std::getenv("LC_ALL")) old = value;
+    setenv("LC_ALL", name, 1);
   }
-  ~InLocale() { std::setlocale(LC_ALL, old.c_str()); }
-  std::string old;
+  ~InLocale() {
+    if (old) {
+      setenv("LC_ALL", old->c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
+  std::optional<std::string> old;
 };
 
 }  // namespace

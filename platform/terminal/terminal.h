@@ -1,21 +1,29 @@
 #pragma once
 // The terminal backend: shows a Grid on a real terminal through ncursesw and
 // turns what the terminal sends into PC key texts.  Only this module touches
-// curses; the screens never do.
+// curses; the screens never do.  Its parts: the window size, the terminal
+// type, the modes, the drawing and the key wait; how a signal ends the
+// program is the ending signals' (platform/files/ending_signals.h).
 
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "platform/terminal/grid.h"
 
 struct Terminal;
+/// Frees a Terminal, closing it first if terminal_close has not.
+struct TerminalDeleter {
+  void operator()(Terminal* t) const;
+};
+using TerminalPtr = std::unique_ptr<Terminal, TerminalDeleter>;
 
 /// Starts the terminal (curses, colours, raw keys, signal handling).  Returns
 /// null, with `problem` saying why, when standard input or output is not a
 /// terminal or the terminal cannot show the screens (TERM unset, unknown, or
 /// a type that cannot place the cursor); then nothing has been written to
-/// it and no key read.
-Terminal* terminal_open(std::string& problem);
+/// it and no key read.  One terminal at a time.
+TerminalPtr terminal_open(std::string& problem);
 /// Shows the grid, sending only the cells that changed, with the cursor at
 /// (row, column), 1-based.
 void terminal_show(Terminal& t, const Grid& grid, int row, int column);
@@ -24,24 +32,18 @@ void terminal_show(Terminal& t, const Grid& grid, int row, int column);
 /// shows a size message while the terminal is smaller than 80 x 24; keys
 /// typed meanwhile are dropped, as they were typed without the screen.
 /// Returns 0, or the signal that asked the program to end: SIGTERM or
-/// SIGHUP (a hang-up of the terminal counts as SIGHUP).  The program then
-/// keeps what it must, draws nothing more, calls terminal_close and ends
-/// with end_by_signal; should it not come back to a key wait or end within
-/// a couple of seconds of the signal, the terminal is given back and the
-/// program ended by the signal without it.
+/// SIGHUP (a hang-up of the terminal counts as SIGHUP), as ending_signal()
+/// tells it too.  The program then keeps what it must, draws nothing more,
+/// calls terminal_close and ends with end_by_signal; should it not come
+/// back to a key wait or end within a couple of seconds of the signal, the
+/// terminal is given back and the program ended by the signal without it.
 int terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
                        std::deque<std::string>& pending);
-/// Restores the terminal's modes, leaving the last screen visible, and frees
-/// `t`.  Safe to call once on every way out.  Returns false when the last
-/// screen could not be shown (the size message stood in its place), so that
-/// the caller can write its text as plain lines (plain_text.h).  After a
-/// request to end nothing here waits for the terminal, which may have
-/// stopped reading, and the program has a couple of seconds left for its
-/// last lines.
-bool terminal_close(Terminal* t);
-/// The signal that asked the program to end while the terminal was open
-/// (see terminal_read_keys), or 0; still known after terminal_close.
-int terminal_end_request();
-/// Ends the program by `signal_number` with the signal's default action,
-/// as it would have ended without a handler.  After terminal_close.
-[[noreturn]] void end_by_signal(int signal_number);
+/// Restores the terminal's modes, leaving the last screen visible.  Safe to
+/// call once on every way out; later calls do nothing.  Returns false when
+/// the last screen could not be shown (the size message stood in its
+/// place), so that the caller can write its text as plain lines
+/// (plain_text.h).  After a request to end nothing here waits for the
+/// terminal, which may have stopped reading, and the program has a couple
+/// of seconds left for its last lines.
+bool terminal_close(Terminal& t);

@@ -3,13 +3,21 @@
 // below it and a non-zero status, and every way out (farewell, error exit,
 // signals, Ctrl-C) gives the terminal back in the modes it had.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/pipe_run.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -198,5 +206,262 @@ TEST(PickerModes, RestoredAfterARun) {
   EXPECT_EQ(run.exit_code(), 0);
   expect_modes_restored(run);
 }
+
+// ---------------------------------------------------------------------------
+// A signal inherited ignored stays ignored, in every program and mode.
+
+/// A program started as `trap '' HUP; exec PROGRAM ARGS` starts it, its
+/// standard input and output pipes held by the test.
+struct HangUpsIgnored {
+  HangUpsIgnored(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& directory, int output_pipe_size = 0) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
+    if (output_pipe_size > 0) fcntl(out[1], F_SETPIPE_SZ, output_pipe_size);
+    pid = fork();
+    if (pid == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      std::vector<std::string> words = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"",
+                                        program};
+      words.insert(words.end(), arguments.begin(), arguments.end());
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_program = in[1];
+    from_program = out[0];
+  }
+  ~HangUpsIgnored() {
+    if (to_program >= 0) close(to_program);
+    if (from_program >= 0) close(from_program);
+    if (pid > 0 && !ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  /// A signal mask of /proc/PID/status ("SigIgn", "SigCgt"); empty once the
+  /// program is gone.
+  std::string mask(const std::string& name) const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(name + ":", 0) == 0) return line.substr(name.size() + 1);
+    return {};
+  }
+  static bool has(const std::string& mask, int signal_number) {
+    if (mask.empty()) return false;
+    return (std::stoull(mask, nullptr, 16) >> (signal_number - 1)) & 1;
+  }
+  /// Waits until the program is blocked in the system call `number` (on
+  /// descriptor `fd`, unless -1), where the test holds it: its signals are
+  /// taken by then, so a program that overrode the ignore has done so.
+  /// False once the program is gone.
+  bool blocked_in(long number, int fd = -1) {
+    for (;;) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+      std::string now, first;  // "running" while it runs
+      in >> now >> first;
+      if (now == std::to_string(number) && (fd < 0 || first == "0x" + std::to_string(fd)))
+        return true;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        return false;
+      }
+      usleep(1000);
+    }
+  }
+
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = write(to_program, bytes.data(), bytes.size());
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  void close_input() {
+    close(to_program);
+    to_program = -1;
+  }
+  std::string output() {
+    std::string all;
+    char buffer[65536];
+    for (ssize_t n; (n = read(from_program, buffer, sizeof buffer)) > 0;)
+      all.append(buffer, static_cast<std::size_t>(n));
+    return all;
+  }
+  /// The wait status once it has ended.
+  int wait() {
+    if (!ended) waitpid(pid, &status, 0);
+    ended = true;
+    return status;
+  }
+
+  pid_t pid = -1;
+  int to_program = -1;
+  int from_program = -1;
+  bool ended = false;
+  int status = 0;  ///< the wait status once ended
+};
+
+void expect_exited_with(int status, int code) {
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), code);
+}
+
+// Under nohup or `trap '' HUP` a hang-up must not end a run: cron jobs and
+// scripts rely on it.  Each program is held where it waits (tolva for the
+// lock on echoorig.ctl, the import for its text, the export for its reader)
+// once it has taken its signals, then hung up on, then let go.  tolva asks
+// for the lock again and again, sleeping between asks: it is caught asleep.
+TEST(InheritedIgnore, AHangUpDoesNotEndTolva) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", one_echo);
+  write_file(bbs.path + "/echoorig.ctl", "old\r\n");
+  int lock = open((bbs.path + "/echoorig.ctl").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  HangUpsIgnored run(TOLVA_PROGRAM, {"/A", "SETS.CTL"}, bbs.path);
+  ASSERT_TRUE(run.blocked_in(SYS_clock_nanosleep));
+  EXPECT_TRUE(HangUpsIgnored::has(run.mask("SigIgn"), SIGHUP)) << run.mask("SigIgn");
+  ASSERT_EQ(kill(run.pid, SIGHUP), 0);
+  close(lock);
+  run.output();
+  expect_exited_with(run.wait(), 0);
+  EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"),
+            "old\r\n 12 " + origin_line("The Byte Barn") + "\r\n");
+}
+
+TEST(InheritedIgnore, AHangUpDoesNotEndAnImport) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  HangUpsIgnored run(VELTRAN_PROGRAM, {"--import", "X.SET"}, bbs.path);
+  ASSERT_TRUE(run.blocked_in(SYS_read, 0));
+  EXPECT_TRUE(HangUpsIgnored::has(run.mask("SigIgn"), SIGHUP)) << run.mask("SigIgn");
+  ASSERT_EQ(kill(run.pid, SIGHUP), 0);
+  run.send("12\tThe Byte Barn\n");
+  run.close_input();
+  run.output();
+  expect_exited_with(run.wait(), 0);
+  EXPECT_EQ(read_file(bbs.path + "/X.SET"), one_echo);
+}
+
+TEST(InheritedIgnore, AHangUpDoesNotEndAnExport) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  std::vector<EchoLines> echoes;
+  for (int area = 1; area <= 25; ++area)
+    echoes.push_back({area, std::vector<std::string>(35, std::string(60, 'x'))});
+  write_file(bbs.path + "/X.SET", set_file_bytes(echoes));
+  // A pipe of one page, which the text overfills: the export waits for its
+  // reader.
+  HangUpsIgnored run(VELTRAN_PROGRAM, {"--export", "X.SET"}, bbs.path, 4096);
+  ASSERT_TRUE(run.blocked_in(SYS_write, 1));
+  EXPECT_TRUE(HangUpsIgnored::has(run.mask("SigIgn"), SIGHUP)) << run.mask("SigIgn");
+  ASSERT_EQ(kill(run.pid, SIGHUP), 0);
+  const std::string text = run.output();
+  expect_exited_with(run.wait(), 0);
+  EXPECT_TRUE(text.starts_with("# origin set X.SET\n")) << text.substr(0, 80);
+  EXPECT_TRUE(text.ends_with("25\t" + std::string(60, 'x') + "\n"));
+}
+
+// ---------------------------------------------------------------------------
+// A file size limit and a reader that went away end a batch run with a
+// status and its cause, never by SIGXFSZ or SIGPIPE.
+
+/// Runs `program` with `arguments` in `directory`, its standard output a
+/// pipe whose reader has gone before the program starts.
+PipeRunResult run_into_closed_pipe(const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& directory) {
+  PipeRunResult result;
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  close(out[0]);  // the reader is gone
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+    result.err.append(buffer, static_cast<std::size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return result;
+}
+
+struct BatchWriteFault {
+  const char* name;
+  const char* command;  ///< for /bin/sh; empty: `arguments` into a closed pipe
+  std::vector<std::string> arguments;
+  int status;
+  const char* cause;  ///< in standard error
+  friend void PrintTo(const BatchWriteFault& c, std::ostream* os) { *os << c.name; }
+};
+
+class BatchWriteFaults : public testing::TestWithParam<BatchWriteFault> {};
+
+TEST_P(BatchWriteFaults, EndWithAStatusAndACauseLeavingTheOldSetWhole) {
+  const BatchWriteFault& c = GetParam();
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  write_file(bbs.path + "/X.SET", one_echo);
+  std::ostringstream big_text;  // a set far larger than the limit of 1 KiB
+  for (int area = 1; area <= 25; ++area)
+    for (int line = 0; line < 35; ++line) big_text << area << '\t' << std::string(60, 'y') << '\n';
+  PipeRunResult r = *c.command != '\0'
+                        ? run_shell(c.command, bbs.path, big_text.str())
+                        : run_into_closed_pipe(VELTRAN_PROGRAM, c.arguments, bbs.path);
+  EXPECT_EQ(r.exit_code, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(bbs.path + "/X.SET"), one_echo);
+  EXPECT_EQ(folder_entries(bbs.path),
+            (std::vector<std::string>{"KEST.CTL", "X.SET", "config.bbs"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Veltran, BatchWriteFaults,
+    testing::Values(
+        BatchWriteFault{"ImportOverTheFileSizeLimit",
+                        "ulimit -f 2 && exec \"$VELTRAN\" --import X.SET",
+                        {},
+                        73,
+                        "veltran: X.SET: File too large"},
+        BatchWriteFault{"ImportOverTheFileSizeLimitAsANewSet",
+                        "ulimit -f 2 && \"$VELTRAN\" --import NEW.SET; s=$?; "
+                        "test ! -e NEW.SET && exit $s; exit 99",
+                        {},
+                        73,
+                        "veltran: NEW.SET: File too large"},
+        BatchWriteFault{"ExportToAReaderThatWentAway",
+                        "",
+                        {"--export", "X.SET"},
+                        74,
+                        "veltran: standard output could not be written"}),
+    [](const testing::TestParamInfo<BatchWriteFault>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace

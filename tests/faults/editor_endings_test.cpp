@@ -126,6 +126,23 @@ TEST_F(EditorEndings, BrokenPipeAndFileSizeSignalsAreIgnored) {
   }
 }
 
+// Under nohup or `trap '' HUP` a hang-up stays ignored: the editor runs on.
+TEST_F(EditorEndings, AHangUpInheritedIgnoredLeavesTheEditorRunning) {
+  TerminalRunOptions o = veltran();
+  o.arguments = {"-c", "trap '' HUP; exec \"$0\"", o.program};
+  o.program = "/bin/sh";
+  TerminalRun run(o);
+  ASSERT_NO_FATAL_FAILURE(open_set(run));
+  run.signal(SIGHUP);
+  run.send("q");  // the save dialog: the editor still runs
+  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
+  run.send("dq");
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 0) << run.wait_status();
+  expect_modes_restored(run);
+  expect_no_more_files();
+}
+
 // ---- A terminal that stops reading -----------------------------------------
 
 /// Whether the program is blocked writing to its terminal (descriptor 1).

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/files/ending_signals.h"
 #include "platform/terminal/terminal.h"
 #include "tests/pty/test_grid.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     return 73;
   }
   std::string problem;
-  Terminal* t = terminal_open(problem);
+  TerminalPtr t = terminal_open(problem);
   if (t == nullptr) {
     std::fprintf(stderr, "pty_grid_program: %s\n", problem.c_str());
     return 69;
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   std::deque<std::string> keys;
   for (;;) {
     if (int signal = terminal_read_keys(*t, grid, test_grid::cursor_row, 1, keys)) {
-      terminal_close(t);
+      terminal_close(*t);
       end_by_signal(signal);  // asked to end: nothing to keep here
     }
     while (!keys.empty()) {
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
       if (key == "q") {
         test_grid::put(grid, test_grid::cursor_row, 1, test_grid::farewell, 7, 0);
         terminal_show(*t, grid, test_grid::cursor_row + 1, 1);
-        terminal_close(t);
+        terminal_close(*t);
         return 0;
       }
     }

@@ -1,0 +1,132 @@
+#include "platform/terminal/drawing.h"
+
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/files/cp437.h"
+#include "platform/files/ending_signals.h"
+#include "platform/files/pc_colours.h"
+
+namespace {
+
+// The PC colour map's numbers are curses' own.
+static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YELLOW == 3 &&
+              COLOR_BLUE == 4 && COLOR_MAGENTA == 5 && COLOR_CYAN == 6 && COLOR_WHITE == 7);
+
+short pair_for(Terminal& t, short fg, short bg) {
+  short& pair = t.pair_of[fg * 8 + bg];
+  if (pair == 0 && t.next_pair < COLOR_PAIRS) {
+    init_pair(t.next_pair, fg, bg);
+    pair = t.next_pair++;
+  }
+  return pair;
+}
+
+void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
+  int fg = cell.fg & 15;
+  attr_t attr = A_NORMAL;
+  short pair = 0;
+  if (cell.fg & 16) attr |= A_BLINK;
+  if (has_colors()) {
+    auto colour = static_cast<short>(terminal_colour(fg));
+    if (fg >= 8) {
+      if (t.bright_colours) {
+        colour = static_cast<short>(colour + 8);
+      } else {
+        attr |= A_BOLD;
+      }
+    }
+    pair = pair_for(t, colour, static_cast<short>(terminal_colour(cell.bg)));
+  } else {
+    if (fg >= 8) attr |= A_BOLD;
+    if ((cell.bg & 7) != 0) attr |= A_REVERSE;
+  }
+  wchar_t glyph[2] = {static_cast<wchar_t>(shown_glyph(cell.ch, t.utf8)), L'\0'};
+  cchar_t cc;
+  setcchar(&cc, glyph, attr, pair, nullptr);
+  mvadd_wch(r, c, &cc);
+}
+
+/// The rows of the grid the terminal has room for: rows 24 and 25 are never
+/// written by the editor, so a 24-row terminal shows the first 24.
+int shown_rows() { return std::min(LINES, screen_rows); }
+
+bool blank(const Cell& cell) { return (cell.ch == ' ' || cell.ch == 0) && (cell.bg & 7) == 0; }
+
+/// What a terminal too small for the screen shows instead.
+std::string size_message(const Terminal& t) {
+  char text[120];
+  int wide = t.window.cols > 0 ? t.window.cols : COLS;
+  int high = t.window.rows > 0 ? t.window.rows : LINES;
+  std::snprintf(text, sizeof text, "The editor needs 80 x 24; this terminal is %d x %d.", wide,
+                high);
+  return text;
+}
+
+void show_size_message(const Terminal& t) {
+  erase();
+  attrset(A_NORMAL);
+  // Curses wraps the text at the terminal's width, so even a very narrow
+  // terminal shows both sizes.
+  mvaddstr(0, 0, size_message(t).c_str());
+  refresh();
+}
+
+}  // namespace
+
+void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column) {
+  int target = 1;  // 0-based terminal row for the prompt
+  if (t.too_small) {
+    int width = std::max(COLS, 1);
+    target = (static_cast<int>(size_message(t).size()) + width - 1) / width;  // below its wrap
+  } else {
+    int last_used = -1;
+    for (int r = 0; r < shown_rows(); ++r)
+      for (const Cell& cell : grid[r])
+        if (!blank(cell)) last_used = r;
+    int cursor_row = std::clamp(row, 1, shown_rows()) - 1;
+    target = std::max(last_used + 1, column <= 1 ? cursor_row : cursor_row + 1);
+  }
+  std::string text = t.reset_text;
+  if (!t.cup_text.empty()) {
+    const char* move = tiparm(t.cup_text.c_str(), std::min(target, LINES - 1), 0);
+    if (move != nullptr) text += move;
+  }
+  if (target > LINES - 1) text += "\r\n";
+  set_give_back_text(text);
+}
+
+void present(Terminal& t, const Grid& grid, int row, int column) {
+  if (LINES < 24 || COLS < screen_columns) {
+    t.too_small = true;
+    t.shown_valid = false;
+    prepare_leave_text(t, grid, row, column);
+    show_size_message(t);
+    return;
+  }
+  if (t.too_small) {
+    // Keys still waiting were typed while only the size message showed:
+    // typed blind, none of them may act.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    t.decoder = KeyDecoder{};
+  }
+  if (t.too_small || !t.shown_valid) {
+    t.too_small = false;
+    erase();
+  }
+  int rows = shown_rows();
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < screen_columns; ++c)
+      if (!t.shown_valid || grid[r][c] != t.shown[r][c]) draw_cell(t, r, c, grid[r][c]);
+  t.shown = grid;
+  t.shown_valid = true;
+  move(std::clamp(row, 1, rows) - 1, std::clamp(column, 1, screen_columns) - 1);
+  // Ready before the screen goes out: a signal may end the program the
+  // moment it is visible.
+  prepare_leave_text(t, grid, row, column);
+  refresh();
+}

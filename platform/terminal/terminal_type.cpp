@@ -1,0 +1,38 @@
+#include "platform/terminal/terminal_type.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <cstdlib>
+
+std::string printable(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return s;
+}
+
+bool capability(const char* name, std::string& out) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return false;
+  out = s;
+  return true;
+}
+
+std::string terminal_type_problem(int fd) {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr)
+    return "TERM is not set: it must name the type of this terminal, such as xterm";
+  if (*type == '\0') return "TERM is empty: it must name the type of this terminal, such as xterm";
+  const std::string name = printable(type);
+  int status = 0;
+  if (setupterm(type, fd, &status) != OK) {
+    if (status < 0) return "no terminal types are known here (the terminfo database is missing)";
+    return "unknown terminal type \"" + name + "\"";
+  }
+  std::string cup;
+  bool addressable = capability("cup", cup);
+  del_curterm(cur_term);
+  if (!addressable) return "the terminal \"" + name + "\" cannot place the cursor";
+  return {};
+}
