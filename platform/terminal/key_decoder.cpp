@@ -237,8 +237,8 @@ struct RestShape {
 
 /// Whether `s` (starting with Esc) is the CSI or SS3 form of an arrow,
 /// editing or function key: Esc, `[` or `O`, digits and `;`, and a final
-/// that names such a key (A-D, H, F, P-S, a-d, and Z or `~` `^` `$` `@`
-/// after a number for CSI), or Esc [ [ A-E.
+/// that names such a key (A-D, H, F, P-S, Z, a-d, and for CSI `~`, `^`,
+/// `@`, and `$` after a number), or Esc [ [ A-E.
 RestShape key_sequence_shape(std::string_view s) {
   if (s.size() < 2) return {Shape::open, 0};
   const char intro = s[1];
@@ -252,9 +252,12 @@ RestShape key_sequence_shape(std::string_view s) {
   if (i > longest_kept_sequence) return {Shape::broken, i};
   if (i == s.size()) return {Shape::open, 0};
   const char final = s[i];
-  const bool numbered = i > 2 && s[2] != ';';
-  bool key = final != '\0' && std::strchr("ABCDHFPQRSabcd", final) != nullptr;
-  if (intro == '[') key = key || final == 'Z' || (numbered && std::strchr("~^$@", final));
+  const std::string_view params = s.substr(2, i - 2);
+  const bool number_only = !params.empty() && params.find(';') == std::string_view::npos;
+  bool key = final != '\0' && std::strchr("ABCDHFPQRSZabcd", final) != nullptr;
+  if (intro == '[') {  // rxvt's `$` is Shift only after a bare number, as reading it takes it
+    key = key || (final != '\0' && std::strchr("~^@", final)) || (number_only && final == '$');
+  }
   return key ? RestShape{Shape::complete, i + 1} : RestShape{Shape::broken, i};
 }
 
