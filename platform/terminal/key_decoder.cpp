@@ -66,7 +66,9 @@ int alt_scan(unsigned char c) {
     return unshifted_scans[p];
   if (c == 8 || c == 127) return 14;  // Alt-Backspace
   if (c == 10 || c == 13) return 28;  // Alt-Enter
-  if (c == 9) return 165;             // Alt-Tab
+  // Esc Tab is Shift-Tab: the Linux console sends it so (its terminfo
+  // entry says so too), and a window system keeps Alt-Tab for itself.
+  if (c == 9) return scan_code::shift_tab;
   return 0;
 }
 

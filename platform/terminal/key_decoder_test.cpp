@@ -121,6 +121,7 @@ TEST(KeyDecoder, LinuxConsoleScreenAndTmuxSequences) {
       {"linux F1", "\x1b[[A", {ext(59)}},
       {"linux F3", "\x1b[[C", {ext(61)}},
       {"linux F5", "\x1b[[E", {ext(63)}},
+      {"linux Shift-Tab", "\x1b\t", {ext(15)}},
       {"linux and screen Home", "\x1b[1~", {ext(71)}},
       {"linux and screen End", "\x1b[4~", {ext(79)}},
       {"rxvt Home", "\x1b[7~", {ext(71)}},
