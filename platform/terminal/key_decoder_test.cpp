@@ -265,7 +265,8 @@ TEST(KeyDecoder, TypedUtf8BecomesThePcByte) {
        {"x"}},
       {"malformed", "\xff\x80y", {"y"}},
       {"cut off", "\xe2\x96", {}},
-      {"smiley, black smiley, heart stay typed", "\xe2\x98\xba\xe2\x98\xbb\xe2\x99\xa5",
+      {"smiley, black smiley, heart stay typed",
+       "\xe2\x98\xba\xe2\x98\xbb\xe2\x99\xa5",
        {"\x01", "\x02", "\x03"}},
   });
 }
@@ -275,13 +276,34 @@ TEST(KeyDecoder, TypedUtf8BecomesThePcByte) {
 // itself, nor its next letter answer the question.
 TEST(KeyDecoder, GlyphsOfKeysAreDropped) {
   check({
-      {"note (Enter, 13)", "a\xe2\x99\xaa" "b", {"a", "b"}},
-      {"inverse bullet (Backspace, 8)", "a\xe2\x97\x98" "b", {"a", "b"}},
-      {"circle (Tab, 9)", "a\xe2\x97\x8b" "b", {"a", "b"}},
-      {"inverse circle (LF, 10)", "a\xe2\x97\x99" "b", {"a", "b"}},
-      {"right arrow (Ctrl-Z, 26)", "a\xe2\x86\x92" "b", {"a", "b"}},
-      {"left arrow (Esc, 27)", "a\xe2\x86\x90" "b", {"a", "b"}},
-      {"left arrow is no Alt prefix", "\xe2\x86\x90" "d", {"d"}},
+      {"note (Enter, 13)",
+       "a\xe2\x99\xaa"
+       "b",
+       {"a", "b"}},
+      {"inverse bullet (Backspace, 8)",
+       "a\xe2\x97\x98"
+       "b",
+       {"a", "b"}},
+      {"circle (Tab, 9)",
+       "a\xe2\x97\x8b"
+       "b",
+       {"a", "b"}},
+      {"inverse circle (LF, 10)",
+       "a\xe2\x97\x99"
+       "b",
+       {"a", "b"}},
+      {"right arrow (Ctrl-Z, 26)",
+       "a\xe2\x86\x92"
+       "b",
+       {"a", "b"}},
+      {"left arrow (Esc, 27)",
+       "a\xe2\x86\x90"
+       "b",
+       {"a", "b"}},
+      {"left arrow is no Alt prefix",
+       "\xe2\x86\x90"
+       "d",
+       {"d"}},
   });
 }
 
@@ -320,9 +342,7 @@ TEST(KeyDecoder, KeysPartedInTimeNeverArriveAsOtherKeys) {
       {"[ then a letter that ends no key", {"\x1b", "[x"}, {"\x1b", "[", "x"}},
       {"[ waits for the key after it", {"\x1b", "[", "x"}, {"\x1b", "[", "x"}},
       {"[ then Enter", {"\x1b", "[", "\r"}, {"\x1b", "[", "\r"}},
-      {"[ then digits that end no key",
-       {"\x1b", "[1;5", "x"},
-       {"\x1b", "[", "1", ";", "5", "x"}},
+      {"[ then digits that end no key", {"\x1b", "[1;5", "x"}, {"\x1b", "[", "1", ";", "5", "x"}},
       {"O then a letter that ends no key", {"\x1b", "OK"}, {"\x1b", "O", "K"}},
       {"O then a digit and a letter", {"\x1b", "O1", "k"}, {"\x1b", "O", "1", "k"}},
       {"Alt-[ then a letter that ends no key", {"\x1b[", "x"}, {ext(26), "x"}},

@@ -215,13 +215,13 @@ TEST_P(ExtendedKeys, AreTypedIntoAFieldAndAnswerNoQuestion) {
     const char* glyph;  ///< the scan code's glyph, UTF-8
   };
   const std::vector<Typed> typed = {
-      {"kf11", "", 133, "\u00e0"},             // F11
-      {"kf12", "", 134, "\u00e5"},             // F12
-      {"kLFT5", "", 115, "s"},                 // Ctrl+Left, where terminfo has it
-      {nullptr, "\x1bx", 45, "-"},             // Alt+X
-      {nullptr, "\x1b[1;2P", 84, "T"},         // Shift-F1, as xterm and tmux send it
-      {nullptr, "\x1b[25~", 86, "V"},          // Shift-F3, as the Linux console sends it
-      {nullptr, "\x1b[1;3C", 157, "\u00a5"},   // Alt+Right
+      {"kf11", "", 133, "\u00e0"},            // F11
+      {"kf12", "", 134, "\u00e5"},            // F12
+      {"kLFT5", "", 115, "s"},                // Ctrl+Left, where terminfo has it
+      {nullptr, "\x1bx", 45, "-"},            // Alt+X
+      {nullptr, "\x1b[1;2P", 84, "T"},        // Shift-F1, as xterm and tmux send it
+      {nullptr, "\x1b[25~", 86, "V"},         // Shift-F3, as the Linux console sends it
+      {nullptr, "\x1b[1;3C", 157, "\u00a5"},  // Alt+Right
   };
   std::string text = "a", shown = "a";
   run.type("a");
@@ -267,8 +267,9 @@ TEST(PastedGlyphs, OfKeysAreDroppedInAField) {
   ASSERT_TRUE(run.wait_for_text("Is this ok? Press (Y)es or (N)o or (A)bort.", 8));
   expect_row(run, 5, "aby\u263bc");
   run.type("\u266a");  // no Enter at a question either
-  EXPECT_EQ(confirm_and_save(run, bbs.path), set_file_bytes({{12, {"aby\x02"
-                                                                   "c"}}}));
+  EXPECT_EQ(confirm_and_save(run, bbs.path), set_file_bytes({{12,
+                                                              {"aby\x02"
+                                                               "c"}}}));
 }
 
 }  // namespace

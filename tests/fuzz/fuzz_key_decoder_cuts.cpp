@@ -90,7 +90,8 @@ Uncut decode_uncut(std::string_view bytes) {
   std::deque<std::string> keys;
   std::vector<std::size_t> key_start;
   // By the position a key began at.
-  std::vector<bool> sequence_from(bytes.size() + 1, false), plain_rest_from(bytes.size() + 1, false);
+  std::vector<bool> sequence_from(bytes.size() + 1, false),
+      plain_rest_from(bytes.size() + 1, false);
   for (std::size_t p = 0; p <= bytes.size(); ++p) {
     u.ended_before.push_back(keys.size());
     u.under_way.push_back(!d.pending.empty());
@@ -130,8 +131,7 @@ struct Matcher {
     if (m >= 0) return m;
     bool ok = false;
     if (touched[i] && c < cut.size() && given_by_a_wait(cut[c])) ok = matches(i, c + 1);
-    if (!ok && afresh[i] && c < cut.size() && cut[c].size() == 1)
-      ok = matches(i, c + 1);
+    if (!ok && afresh[i] && c < cut.size() && cut[c].size() == 1) ok = matches(i, c + 1);
     if (!ok && i == whole.size()) ok = c == cut.size();
     if (!ok && i < whole.size()) {
       if (c < cut.size() && cut[c] == whole[i]) ok = matches(i + 1, c + 1);
