@@ -88,8 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "a", "", "a  ", 14},
         FieldCase{"IgnoredKeysNeverEndAFullField", "", 2, "ab{Esc}*{Left}{F5}{Enter}x", "ab", "x",
                   "ab ", 15},
-        FieldCase{"EveryExtendedKeyIgnored", "", 12, "{AltX}{AltF1}{F10}{x00}{AltA}{AltZ}q{Enter}",
-                  "q", "", "q  ", 14},
+        // Extended keys other than the ignored ones are typed: NUL and the
+        // scan code, shown as a blank and the scan code's glyph.
+        FieldCase{"ExtendedKeysAreTypedText", "", 12, "{AltX}{F10}{AltF1}q{Enter}",
+                  std::string("\0-\0hq", 5), "", std::string("\0-\0hq ", 6), 18},
+        FieldCase{"ExtendedKeyNeedsTwoPlaces", "", 3, "a{AltX}b{AltZ}c{Enter}",
+                  std::string("a\0-", 3), "{AltZ}c{Enter}", std::string("a\0- ", 4), 16},
+        FieldCase{"ExtendedKeyInTheLastPlaceIsIgnored", "", 4, "a{AltX}{AltZ}b{Enter}",
+                  std::string("a\0-b", 4), "", std::string("a\0-b ", 5), 17},
+        FieldCase{"BackspaceTakesAnExtendedKeyCharacterByCharacter", "", 12,
+                  "{AltX}{Bs}z{Bs}{Bs}y{Enter}", "y", "", "y  ", 14},
         FieldCase{"NulLfAndCtrlZNeverAdded", "", 2, "a{Nul}{x0a}{CtrlZ}b{Nul}{CtrlZ}{Enter}", "ab",
                   "", "ab ", 15},
         FieldCase{"ArrowsKeepTextAndCursor", "Kest", 60, "{Left}{Home}{End}{Del}{Ins}{Enter}",

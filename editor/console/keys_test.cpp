@@ -108,3 +108,14 @@ TEST(ReadKey, WithoutTerminalAnEmptyQueueEndsTheScript) {
   EXPECT_THROW(key_wait(c), KeysExhausted);
   EXPECT_EQ(c.last_key, "Y");
 }
+
+// No question takes an extended key for a letter, not even one whose scan
+// code is the letter's code (Shift-F6 is NUL 89, "Y" in the second place) or
+// becomes it by upper-casing (Alt-F7 is NUL 110, "n").
+TEST(WaitForAnswer, NoExtendedKeyAnswers) {
+  Console c;
+  key_set_up(c);
+  c.pending = {extended(89), extended(110), extended(133), extended(21), "n"};
+  EXPECT_EQ(wait_for_answer(c, "YN"), 'N');
+  EXPECT_TRUE(c.pending.empty());
+}

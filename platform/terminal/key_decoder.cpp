@@ -66,7 +66,9 @@ int alt_scan(unsigned char c) {
     return unshifted_scans[p];
   if (c == 8 || c == 127) return 14;  // Alt-Backspace
   if (c == 10 || c == 13) return 28;  // Alt-Enter
-  if (c == 9) return 165;             // Alt-Tab
+  // Esc Tab is Shift-Tab: the Linux console sends it so (its terminfo
+  // entry says so too), and a window system keeps Alt-Tab for itself.
+  if (c == 9) return scan_code::shift_tab;
   return 0;
 }
 
@@ -96,14 +98,16 @@ std::string numbered_key(int n, Modifier m) {
   return {};
 }
 
-/// A key named by a final letter, as CSI and SS3 forms share them.
-std::string lettered_key(char final, Modifier m) {
+/// A key named by a final letter, as CSI and SS3 forms share them.  rxvt
+/// sends its arrows with Shift as CSI a-d and with Ctrl as SS3 a-d.
+std::string lettered_key(char final, Modifier m, Modifier lower_case_arrows) {
   static constexpr std::string_view cursor_finals = "ABCDHF";
   static constexpr Cursor cursors[] = {up, down, right, left, home, end};
   if (final == 'Z') return extended_key(scan_code::shift_tab);
   if (final >= 'P' && final <= 'S') return function_key(final - 'P' + 1, m);
   if (auto p = cursor_finals.find(final); p != std::string_view::npos)
     return cursor_key(cursors[p], m);
+  if (final >= 'a' && final <= 'd') return cursor_key(cursors[final - 'a'], lower_case_arrows);
   return {};
 }
 
@@ -134,7 +138,7 @@ std::string csi_key(std::string_view params, char final) {
     case '^':
     case '@': return numbered_key(first, ctrl);
   }
-  return lettered_key(final, m);
+  return lettered_key(final, m, shift);
 }
 
 /// A sequence grown too long to keep, from byte `i` on: its printable bytes
@@ -194,7 +198,7 @@ Step parse_ss3(std::string_view s, bool flushing) {
   if (final == 'M') return {i + 1, "\r"};
   if (const char* p = std::strchr(keypad_finals, final))
     return {i + 1, std::string(1, keypad_keys[p - keypad_finals])};
-  return {i + 1, lettered_key(final, m)};
+  return {i + 1, lettered_key(final, m, ctrl)};
 }
 
 Step parse_one(std::string_view s, bool flushing) {
@@ -214,8 +218,64 @@ Step parse_one(std::string_view s, bool flushing) {
   Utf8Step u = utf8_decode(s);
   if (u.length == 0) return {flushing ? s.size() : 0, {}};
   int byte = unicode_to_cp437(u.code);
-  if (byte < 0) return {static_cast<std::size_t>(u.length), {}};  // no PC glyph: not typed
+  // No PC glyph, or the glyph of a byte that is a key of its own (Backspace,
+  // Tab, Enter, Esc) or that no saved line can hold (LF ends a line, Ctrl-Z
+  // the data): not typed, so a pasted ♪ never confirms what it was pasted
+  // into.
+  if (byte <= 0 || std::strchr("\b\t\n\r\x1a\x1b", byte) != nullptr)
+    return {static_cast<std::size_t>(u.length), {}};
   return {static_cast<std::size_t>(u.length), std::string(1, static_cast<char>(byte))};
+}
+
+// ---------------------------------------------------------------------------
+// The rest of a key that comes after the wait
+
+enum class Shape { open, complete, broken };
+
+struct RestShape {
+  Shape shape;
+  std::size_t length;  ///< complete: bytes of the key; broken: bytes before the one that breaks it
+};
+
+/// Whether `s` (starting with Esc) is the CSI or SS3 form of an arrow,
+/// editing or function key: Esc, `[` or `O`, digits and `;`, and a final
+/// that names such a key (A-D, H, F, P-S, Z, a-d, and for CSI `~`, `^`,
+/// `@`, and `$` after a number), or Esc [ [ A-E.
+RestShape key_sequence_shape(std::string_view s) {
+  if (s.size() < 2) return {Shape::open, 0};
+  const char intro = s[1];
+  if (intro != '[' && intro != 'O') return {Shape::broken, 1};
+  if (intro == '[' && s.size() > 2 && s[2] == '[') {
+    if (s.size() == 3) return {Shape::open, 0};
+    return s[3] >= 'A' && s[3] <= 'E' ? RestShape{Shape::complete, 4} : RestShape{Shape::broken, 3};
+  }
+  std::size_t i = 2;
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
+  if (i > longest_kept_sequence) return {Shape::broken, i};
+  if (i == s.size()) return {Shape::open, 0};
+  const char final = s[i];
+  const std::string_view params = s.substr(2, i - 2);
+  const bool number_only = !params.empty() && params.find(';') == std::string_view::npos;
+  bool key = final != '\0' && std::strchr("ABCDHFPQRSZabcd", final) != nullptr;
+  if (intro == '[') {  // rxvt's `$` is Shift only after a bare number, as reading it takes it
+    key = key || (final != '\0' && std::strchr("~^@", final)) || (number_only && final == '$');
+  }
+  return key ? RestShape{Shape::complete, i + 1} : RestShape{Shape::broken, i};
+}
+
+/// After a wait gave the first `given` bytes of `pending`: how many bytes
+/// the late rest takes (dropped with the key it completes), or, when it does
+/// not complete such a key, `given` (what came after is read afresh).  0
+/// while the rest may still become a key: the bytes wait for more.
+std::size_t late_rest(std::string_view pending, std::size_t given) {
+  if (pending[0] != '\x1b') {  // a cut UTF-8 character: its rest is dropped
+    Step step = parse_one(pending, false);
+    return step.used;
+  }
+  RestShape r = key_sequence_shape(pending);
+  if (r.shape == Shape::open) return 0;
+  if (r.shape == Shape::complete) return r.length;
+  return given;
 }
 
 }  // namespace
@@ -224,6 +284,11 @@ void key_decoder_feed(KeyDecoder& d, std::string_view bytes, std::deque<std::str
   d.pending.append(bytes);
   std::string_view all = d.pending;
   std::size_t i = 0;
+  if (d.given_early > 0) {
+    i = late_rest(all, d.given_early);
+    if (i == 0) return;  // still a possible rest: wait for more, untimed
+    d.given_early = 0;
+  }
   while (i < all.size()) {
     if (d.skipping) {
       auto b = static_cast<unsigned char>(all[i]);
@@ -236,17 +301,14 @@ void key_decoder_feed(KeyDecoder& d, std::string_view bytes, std::deque<std::str
     }
     Step step = parse_one(all.substr(i), false);
     if (step.used == 0) break;
-    // The bytes are read the same whether or not a flush came between them;
-    // a key given early is only not given again.
-    if (!step.key.empty() && !d.given_early) keys.push_back(step.key);
-    d.given_early = false;
+    if (!step.key.empty()) keys.push_back(step.key);
     d.skipping = step.overlong;
     i += step.used;
   }
   d.pending.erase(0, i);
 }
 
-bool key_decoder_waiting(const KeyDecoder& d) { return !d.pending.empty() && !d.given_early; }
+bool key_decoder_waiting(const KeyDecoder& d) { return !d.pending.empty() && d.given_early == 0; }
 
 void key_decoder_flush(KeyDecoder& d, std::deque<std::string>& keys) {
   if (!key_decoder_waiting(d)) return;
@@ -254,5 +316,5 @@ void key_decoder_flush(KeyDecoder& d, std::deque<std::string>& keys) {
   // that has not ended, so a flushing read takes all of it in one step.
   Step step = parse_one(d.pending, true);
   if (!step.key.empty()) keys.push_back(step.key);
-  d.given_early = true;
+  d.given_early = d.pending.size();
 }

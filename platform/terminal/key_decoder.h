@@ -4,11 +4,35 @@
 // incremental, so the terminal backend can feed it whatever read() returned
 // and a test can feed it a table.
 //
-// Understands what xterm, the Linux console, screen and tmux send: CSI and
-// SS3 sequences with or without xterm's modifier parameter, the vt220 and
-// rxvt numbered keys, the Linux console's F1-F5, Alt as a leading Esc, and
-// typed UTF-8 (turned into the code page 437 byte with the same glyph).
-
+// Understands what xterm, the Linux console, screen, tmux and rxvt send: CSI
+// and SS3 sequences with or without xterm's modifier parameter (;2 Shift, ;3
+// Alt, ;5 Ctrl), the vt220 and rxvt numbered keys, the Linux console's F1-F5,
+// Alt as a leading Esc, and typed UTF-8 (turned into the code page 437 byte
+// with the same glyph).  A modified key becomes the PC key text of the same
+// combination (Ctrl-Left NUL 115, Alt-F1 NUL 104, F11 NUL 133); a sequence
+// that no PC key has is swallowed whole, never typed.  A glyph whose byte is
+// a key of its own or cannot be stored (♪ 13, ◘ 8, ○ 9, ← 27, ◙ 10, → 26) is
+// dropped: it must not act as Enter, Backspace, Tab or Esc.
+//
+// Esc and the wait.  An Esc and what follows it within the wait for more
+// are one key: Esc [ A is Up, Esc and a letter is Alt with that letter.
+// When the wait runs out, what has come is given as it stands (a lone Esc
+// is the Esc key).  A slow link may bring the rest of the key later; the
+// bytes after the wait are then judged by their shape:
+//   - if, with the bytes before the wait, they complete the CSI or SS3 form
+//     of an arrow, editing or function key (Esc [ D, Esc O Q, Esc [ 1 ; 5 C,
+//     Esc [ 1 5 ~, Esc [ [ A), they are dropped with the key they complete,
+//     however late: a parted Left never acts as D, nor Up as A;
+//   - while they may still become such a form (a `[` or `O` right after a
+//     lone Esc, then digits and `;`), they wait, untimed, for the next byte;
+//   - as soon as a byte shows they cannot, every byte after the wait is read
+//     as the key it is by itself.
+// So after a lone Esc a plain key acts as itself, however soon after the
+// wait it comes.  The only keys ever dropped are the final letters of those
+// forms typed right after `[` or `O` (and digits between) after a lone Esc:
+// Esc, a pause, then `[D` or `OP` are taken for a parted Left or F1.  `[`
+// or `O` typed after a lone Esc shows when the next key says what it was.
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -28,9 +52,10 @@ std::string extended_key(int scan_code);
 struct KeyDecoder {
   std::string pending;    ///< bytes of a key that has not ended yet
   bool skipping = false;  ///< inside an overlong unknown sequence, dropping it
-  /// The key begun in `pending` was given when the wait for its rest ran
-  /// out; if the rest comes after all, the key it completes is swallowed.
-  bool given_early = false;
+  /// How many bytes at the start of `pending` were given when the wait for
+  /// their rest ran out (0: none).  The bytes after them are a late rest,
+  /// dropped only when they complete a key's sequence.
+  std::size_t given_early = 0;
 };
 
 /// Decodes `bytes`, appending every completed key text to `keys` in order.
@@ -46,7 +71,7 @@ bool key_decoder_waiting(const KeyDecoder& d);
 /// The wait for the rest of a key ran out: what waits is given as it stands.
 /// A lone Esc is the Esc key, Esc [ and Esc O are Alt with that key; an
 /// unfinished longer sequence or a cut UTF-8 character gives nothing.  A slow
-/// link may still bring the rest later: the key the bytes then complete is
-/// swallowed, so a key parted in time never arrives as other keys (the rest
-/// of an arrow key as [ and D).
+/// link may still bring the rest later: a rest that completes a key's CSI or
+/// SS3 form (or the cut character) is dropped with it; anything else after
+/// the wait acts as itself (see the comment at the top).
 void key_decoder_flush(KeyDecoder& d, std::deque<std::string>& keys);

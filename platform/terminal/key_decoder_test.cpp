@@ -121,6 +121,7 @@ TEST(KeyDecoder, LinuxConsoleScreenAndTmuxSequences) {
       {"linux F1", "\x1b[[A", {ext(59)}},
       {"linux F3", "\x1b[[C", {ext(61)}},
       {"linux F5", "\x1b[[E", {ext(63)}},
+      {"linux Shift-Tab", "\x1b\t", {ext(15)}},
       {"linux and screen Home", "\x1b[1~", {ext(71)}},
       {"linux and screen End", "\x1b[4~", {ext(79)}},
       {"rxvt Home", "\x1b[7~", {ext(71)}},
@@ -135,6 +136,61 @@ TEST(KeyDecoder, LinuxConsoleScreenAndTmuxSequences) {
       {"rxvt Ctrl-Del", "\x1b[3^", {ext(147)}},
       {"screen F1", "\x1bOP", {ext(59)}},
       {"tmux Ctrl-Up", "\x1b[1;5A", {ext(141)}},
+      {"rxvt Shift-Up is Up", "\x1b[a", {ext(72)}},
+      {"rxvt Shift-Left is Left", "\x1b[d", {ext(75)}},
+      {"rxvt Ctrl-Up", "\x1bOa", {ext(141)}},
+      {"rxvt Ctrl-Down", "\x1bOb", {ext(145)}},
+      {"rxvt Ctrl-Right", "\x1bOc", {ext(116)}},
+      {"rxvt Ctrl-Left", "\x1bOd", {ext(115)}},
+      {"rxvt Ctrl-Home", "\x1b[7^", {ext(119)}},
+      {"rxvt Ctrl-End", "\x1b[8^", {ext(117)}},
+      {"rxvt Ctrl-F12", "\x1b[24^", {ext(138)}},
+      {"rxvt Shift-F12", "\x1b[24$", {ext(136)}},
+  });
+}
+
+// The combinations a PC has scan codes for, each from xterm's modifier
+// parameter (;2 Shift, ;3 Alt, ;5 Ctrl), as tmux and screen pass them on.
+TEST(KeyDecoder, ModifiedKeysBecomeTheirPcScanCodes) {
+  check({
+      {"Ctrl-Left", "\x1b[1;5D", {ext(115)}},
+      {"Ctrl-Right", "\x1b[1;5C", {ext(116)}},
+      {"Ctrl-End", "\x1b[1;5F", {ext(117)}},
+      {"Ctrl-PgDn", "\x1b[6;5~", {ext(118)}},
+      {"Ctrl-Home", "\x1b[1;5H", {ext(119)}},
+      {"Ctrl-PgUp", "\x1b[5;5~", {ext(132)}},
+      {"Ctrl-Up", "\x1b[1;5A", {ext(141)}},
+      {"Ctrl-Down", "\x1b[1;5B", {ext(145)}},
+      {"Ctrl-Ins", "\x1b[2;5~", {ext(146)}},
+      {"Ctrl-Del", "\x1b[3;5~", {ext(147)}},
+      {"Alt-Home", "\x1b[1;3H", {ext(151)}},
+      {"Alt-Up", "\x1b[1;3A", {ext(152)}},
+      {"Alt-PgUp", "\x1b[5;3~", {ext(153)}},
+      {"Alt-Left", "\x1b[1;3D", {ext(155)}},
+      {"Alt-Right", "\x1b[1;3C", {ext(157)}},
+      {"Alt-End", "\x1b[1;3F", {ext(159)}},
+      {"Alt-Down", "\x1b[1;3B", {ext(160)}},
+      {"Alt-PgDn", "\x1b[6;3~", {ext(161)}},
+      {"Alt-Ins", "\x1b[2;3~", {ext(162)}},
+      {"Alt-Del", "\x1b[3;3~", {ext(163)}},
+      {"Ctrl-Alt-Left counts as Alt", "\x1b[1;7D", {ext(155)}},
+      {"Shift-Home is Home", "\x1b[1;2H", {ext(71)}},
+      {"Ctrl-Home, SS3 with a modifier", "\x1bO5H", {ext(119)}},
+      {"F11", "\x1b[23~", {ext(133)}},
+      {"F12", "\x1b[24~", {ext(134)}},
+      {"Shift-F11", "\x1b[23;2~", {ext(135)}},
+      {"Shift-F12", "\x1b[24;2~", {ext(136)}},
+      {"Ctrl-F11", "\x1b[23;5~", {ext(137)}},
+      {"Ctrl-F12", "\x1b[24;5~", {ext(138)}},
+      {"Alt-F11", "\x1b[23;3~", {ext(139)}},
+      {"Alt-F12", "\x1b[24;3~", {ext(140)}},
+      {"Shift-F1", "\x1b[1;2P", {ext(84)}},
+      {"Shift-F10", "\x1b[21;2~", {ext(93)}},
+      {"Ctrl-F1", "\x1b[1;5P", {ext(94)}},
+      {"Ctrl-F10", "\x1b[21;5~", {ext(103)}},
+      {"Alt-F1", "\x1b[1;3P", {ext(104)}},
+      {"Alt-F10", "\x1b[21;3~", {ext(113)}},
+      {"Ctrl-F5", "\x1b[15;5~", {ext(98)}},
   });
 }
 
@@ -187,6 +243,9 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
       {"broken off by the next key", "\x1b[1;\x1b[A", {ext(72)}},
       {"unfinished when the wait ends", "\x1b[1;5", {}},
       {"unknown linux form", "\x1b[[Zq", {"q"}},
+      {"no PC key: Ctrl with keypad 5", "\x1b[1;5E", {}},
+      {"no PC key: numbered key 35", "\x1b[35;3~", {}},
+      {"no PC key: F13 by number", "\x1b[57376u", {}},
   });
 }
 
@@ -206,13 +265,53 @@ TEST(KeyDecoder, TypedUtf8BecomesThePcByte) {
        {"x"}},
       {"malformed", "\xff\x80y", {"y"}},
       {"cut off", "\xe2\x96", {}},
+      {"smiley, black smiley, heart stay typed",
+       "\xe2\x98\xba\xe2\x98\xbb\xe2\x99\xa5",
+       {"\x01", "\x02", "\x03"}},
+  });
+}
+
+// The glyph of a byte that is a key of its own, or that no saved line can
+// hold, is never that key: a pasted line holding a note must not confirm
+// itself, nor its next letter answer the question.
+TEST(KeyDecoder, GlyphsOfKeysAreDropped) {
+  check({
+      {"note (Enter, 13)",
+       "a\xe2\x99\xaa"
+       "b",
+       {"a", "b"}},
+      {"inverse bullet (Backspace, 8)",
+       "a\xe2\x97\x98"
+       "b",
+       {"a", "b"}},
+      {"circle (Tab, 9)",
+       "a\xe2\x97\x8b"
+       "b",
+       {"a", "b"}},
+      {"inverse circle (LF, 10)",
+       "a\xe2\x97\x99"
+       "b",
+       {"a", "b"}},
+      {"right arrow (Ctrl-Z, 26)",
+       "a\xe2\x86\x92"
+       "b",
+       {"a", "b"}},
+      {"left arrow (Esc, 27)",
+       "a\xe2\x86\x90"
+       "b",
+       {"a", "b"}},
+      {"left arrow is no Alt prefix",
+       "\xe2\x86\x90"
+       "d",
+       {"d"}},
   });
 }
 
 // A slow link (a serial line, a congested connection) can part a key's bytes
 // by more than the wait after an Esc.  The wait then gives what has come as
-// it stands, and the rest, whenever it comes, is swallowed with the key it
-// completes: no parted key ever arrives as other keys.
+// it stands.  What comes after it is dropped when it completes the CSI or
+// SS3 form of an arrow, editing or function key, however late; anything else
+// acts as the key it is.
 TEST(KeyDecoder, KeysPartedInTimeNeverArriveAsOtherKeys) {
   struct Parted {
     const char* what;
@@ -225,19 +324,33 @@ TEST(KeyDecoder, KeysPartedInTimeNeverArriveAsOtherKeys) {
       {"F2 after its Esc (not Q)", {"\x1b", "OQ"}, {"\x1b"}},
       {"F2 after Esc O", {"\x1bO", "Q"}, {ext(24)}},
       {"Left after Esc [", {"\x1b[", "D"}, {ext(26)}},
-      {"Alt-D after its Esc (not D)", {"\x1b", "d"}, {"\x1b"}},
+      {"Ctrl-Left after its Esc", {"\x1b", "[1;5D"}, {"\x1b"}},
+      {"F5 after its Esc", {"\x1b", "[15~"}, {"\x1b"}},
+      {"linux F1 after its Esc", {"\x1b", "[[A"}, {"\x1b"}},
+      {"Shift-Tab after its Esc", {"\x1b", "[Z"}, {"\x1b"}},
+      {"rxvt Ctrl-Up after its Esc", {"\x1b", "Oa"}, {"\x1b"}},
+      {"old xterm Shift-F1 after its Esc", {"\x1b", "O2P"}, {"\x1b"}},
       {"Ctrl-F1 inside its parameters", {"\x1b[1;", "5P"}, {}},
       {"Del before its tilde", {"\x1b[3", "~"}, {}},
       {"linux F1 before its letter", {"\x1b[[", "A"}, {}},
       {"parted at every byte", {"\x1b", "[", "1", ";", "5", "D"}, {"\x1b"}},
       {"typed glyph inside its UTF-8", {"\xe2\x96", "\x91"}, {}},
       {"keys after the rest are typed", {"\x1b", "[Dq", "r"}, {"\x1b", "q", "r"}},
+      {"a letter after a lone Esc acts", {"\x1b", "y"}, {"\x1b", "y"}},
+      {"a capital after a lone Esc acts", {"\x1b", "Y"}, {"\x1b", "Y"}},
+      {"a word after a lone Esc", {"\x1b", "def\r"}, {"\x1b", "d", "e", "f", "\r"}},
+      {"[ then a letter that ends no key", {"\x1b", "[x"}, {"\x1b", "[", "x"}},
+      {"[ waits for the key after it", {"\x1b", "[", "x"}, {"\x1b", "[", "x"}},
+      {"[ then Enter", {"\x1b", "[", "\r"}, {"\x1b", "[", "\r"}},
+      {"[ then digits that end no key", {"\x1b", "[1;5", "x"}, {"\x1b", "[", "1", ";", "5", "x"}},
+      {"O then a letter that ends no key", {"\x1b", "OK"}, {"\x1b", "O", "K"}},
+      {"O then a digit and a letter", {"\x1b", "O1", "k"}, {"\x1b", "O", "1", "k"}},
+      {"Alt-[ then a letter that ends no key", {"\x1b[", "x"}, {ext(26), "x"}},
+      {"Alt-O then a letter that ends no key", {"\x1bO", "K"}, {ext(24), "K"}},
+      {"[ then a new Esc", {"\x1b", "[\x1b[A"}, {"\x1b", "[", ext(72)}},
       {"an Esc after a lone Esc begins a key of its own", {"\x1b", "\x1b[A"}, {"\x1b", ext(72)}},
       {"a control byte after a lone Esc is typed", {"\x1b", "\x01"}, {"\x1b", "\x01"}},
       {"a broken rest does not take the key after it", {"\x1b[1", "\x01"}, {"\x01"}},
-      {"an overlong rest is dropped to its end",
-       {"\x1b", "[" + std::string(80, '1'), "~x"},
-       {"\x1b", "x"}},
       {"keys that end before the wait are not parted",
        {"\x1b[A", "\x1bOQ",
         "\x1b"
@@ -245,6 +358,32 @@ TEST(KeyDecoder, KeysPartedInTimeNeverArriveAsOtherKeys) {
        {ext(72), ext(60), ext(32)}},
   };
   for (const Parted& c : cases) EXPECT_EQ(show(decode_parted(c.pieces)), show(c.keys)) << c.what;
+}
+
+// Digits after a late `[` wait only as long as a key's sequence could be:
+// past that they are typed, as they must be plain keys.
+TEST(KeyDecoder, ALateRestLongerThanAnyKeyIsTyped) {
+  Keys expected = {"\x1b", "["};
+  for (int i = 0; i < 80; ++i) expected.push_back("1");
+  expected.push_back("~");
+  expected.push_back("x");
+  EXPECT_EQ(show(decode_parted({"\x1b", "[" + std::string(80, '1'), "~x"})), show(expected));
+}
+
+// The start of a possible rest waits without a timer: the terminal blocks
+// until the next byte, which decides.
+TEST(KeyDecoder, APossibleRestWaitsUntimed) {
+  KeyDecoder d;
+  std::deque<std::string> keys;
+  key_decoder_feed(d, "\x1b", keys);
+  key_decoder_flush(d, keys);
+  key_decoder_feed(d, "[1", keys);
+  EXPECT_FALSE(key_decoder_waiting(d));
+  key_decoder_flush(d, keys);
+  EXPECT_EQ(show(Keys(keys.begin(), keys.end())), show({"\x1b"}));
+  key_decoder_feed(d, "~", keys);  // Home's rest: dropped
+  key_decoder_feed(d, "[", keys);  // a [ typed after the rest: a key again
+  EXPECT_EQ(show(Keys(keys.begin(), keys.end())), show({"\x1b", "["}));
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReads) {

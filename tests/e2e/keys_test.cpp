@@ -166,3 +166,110 @@ TEST(CtrlKeys, CtrlBackslashIsTypedIntoAField) {
 }
 
 }  // namespace
+
+namespace {
+
+/// From the main menu to the origin line field of a new echo 12, typed
+/// without the BBS name.
+void to_origin_line_field(TerminalRun& run) {
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "N", "sets.ctl"));
+  run.press("A");
+  ASSERT_TRUE(run.wait_for_text("Echo Area Number : ", 3));
+  run.type("12");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Is it ok to use the BBS name on this? Press (Y)es or (N)o.", 8));
+  run.press("N");
+  ASSERT_TRUE(run.wait_for_text(std::string(60, '-'), 6));
+}
+
+/// At "Is this ok?" for the typed line: answers Y, adds no more, saves the
+/// set and quits; returns the saved set.
+std::string confirm_and_save(TerminalRun& run, const std::string& folder) {
+  run.press("Y");
+  EXPECT_TRUE(run.wait_for_text("Any more to add to this echo? Press (Y) or (N)o.", 8));
+  run.press("N");
+  EXPECT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  leave_echo_menu(run, "Y");
+  return read_file(folder + "/SETS.CTL");
+}
+
+std::string extended(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
+
+class ExtendedKeys : public testing::TestWithParam<const char*> {};
+
+// F11, F12, Alt+letter and the other combinations a PC has scan codes for
+// are typed text in a field: NUL and the scan code, shown as a blank and the
+// scan code's glyph.  No question acts on them, not even Shift-F6, whose
+// scan code is the code of Y.
+TEST_P(ExtendedKeys, AreTypedIntoAFieldAndAnswerNoQuestion) {
+  const std::string term = GetParam();
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(veltran_in(bbs.path, term));
+  ASSERT_NO_FATAL_FAILURE(to_origin_line_field(run));
+
+  struct Typed {
+    const char* capability;  ///< terminfo's name for the key, or nullptr
+    std::string bytes;       ///< else the bytes
+    int scan_code;
+    const char* glyph;  ///< the scan code's glyph, UTF-8
+  };
+  const std::vector<Typed> typed = {
+      {"kf11", "", 133, "\u00e0"},            // F11
+      {"kf12", "", 134, "\u00e5"},            // F12
+      {"kLFT5", "", 115, "s"},                // Ctrl+Left, where terminfo has it
+      {nullptr, "\x1bx", 45, "-"},            // Alt+X
+      {nullptr, "\x1b[1;2P", 84, "T"},        // Shift-F1, as xterm and tmux send it
+      {nullptr, "\x1b[25~", 86, "V"},         // Shift-F3, as the Linux console sends it
+      {nullptr, "\x1b[1;3C", 157, "\u00a5"},  // Alt+Right
+  };
+  std::string text = "a", shown = "a";
+  run.type("a");
+  for (const Typed& t : typed) {
+    std::string bytes = t.capability ? terminfo_string(term, t.capability) : t.bytes;
+    if (bytes.empty()) continue;
+    run.send(bytes);
+    text += extended(t.scan_code);
+    shown += std::string(" ") + t.glyph;
+  }
+  run.type("b");
+  text += "b";
+  shown += "b";
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Is this ok? Press (Y)es or (N)o or (A)bort.", 8));
+  expect_row(run, 5, shown);
+
+  run.send("\x1b[17;2~");  // Shift-F6: NUL 89, "Y" in the scan code's place
+  run.send("\x1by");       // Alt+Y
+  EXPECT_EQ(confirm_and_save(run, bbs.path), set_file_bytes({{12, {text}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ExtendedKeys,
+                         testing::Values("xterm-256color", "linux", "screen"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+// A pasted text is typed as the PC bytes of its glyphs, but the glyphs of
+// Enter, Backspace, Tab, Esc, LF and Ctrl-Z are dropped: a pasted note (13)
+// must not end the field and let the next letter answer "Is this ok?".
+// Glyphs of other control bytes stay typed.
+TEST(PastedGlyphs, OfKeysAreDroppedInAField) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(veltran_in(bbs.path));
+  ASSERT_NO_FATAL_FAILURE(to_origin_line_field(run));
+  run.type("ab\u266ay\u25d8\u25cb\u2190\u25d9\u2192\u263bc");  // ♪ y ◘ ○ ← ◙ → ☻ c
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Is this ok? Press (Y)es or (N)o or (A)bort.", 8));
+  expect_row(run, 5, "aby\u263bc");
+  run.type("\u266a");  // no Enter at a question either
+  EXPECT_EQ(confirm_and_save(run, bbs.path), set_file_bytes({{12,
+                                                              {"aby\x02"
+                                                               "c"}}}));
+}
+
+}  // namespace

@@ -2,7 +2,7 @@
 // of an arrow or function key, then, after its wait for more has run out,
 // the rest.  The parted key never acts as the letters of its rest: Left is
 // not D ("Don't save") at the save dialog, Up is not A at the echo menu, F2
-// is not Q.
+// is not Q.  A lone Esc is an ignored key: a plain key after its wait acts.
 
 #include <gtest/gtest.h>
 
@@ -82,10 +82,80 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitKey{"UpAfterItsEsc", {"\x1b", "[A"}},
                     SplitKey{"F2AfterItsEsc", {"\x1b", "OQ"}},
                     SplitKey{"F2AfterEscO", {"\x1bO", "Q"}},
-                    SplitKey{"AltDAfterItsEsc", {"\x1b", "d"}},
+                    SplitKey{"CtrlLeftAfterItsEsc", {"\x1b", "[1;5D"}},
+                    SplitKey{"DelAfterItsEsc", {"\x1b", "[3~"}},
                     SplitKey{"CtrlLeftAtEveryByte", {"\x1b", "[", "1", ";", "5", "D"}},
                     SplitKey{"ShiftF2InItsParameters", {"\x1b[1;", "2Q"}}),
     [](const testing::TestParamInfo<SplitKey>& info) { return std::string(info.param.name); });
+
+struct LateKey {
+  const char* name;
+  const char* esc_delay;  ///< ESCDELAY, or nullptr for the default second
+  std::chrono::milliseconds pause;
+  const char* answer;
+  friend void PrintTo(const LateKey& k, std::ostream* os) { *os << k.name; }
+};
+
+class KeysAfterALoneEsc : public testing::TestWithParam<LateKey> {};
+
+// Esc is no answer and eats nothing: the key after its wait answers.
+TEST_P(KeysAfterALoneEsc, AnswerTheSaveDialog) {
+  const LateKey& k = GetParam();
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRunOptions o = veltran_in(bbs.path);
+  if (k.esc_delay != nullptr) o.environment = {{"ESCDELAY", k.esc_delay}};
+  TerminalRun run(o);
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "N", "kept.ctl"));
+  run.press("Q");
+  ASSERT_TRUE(run.wait_for_text("(D)on't save", 3));
+  send_parted(run, {"\x1b", k.answer}, k.pause);
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(run));
+  EXPECT_EQ(read_file(bbs.path + "/KEPT.CTL"), set_file_bytes({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, KeysAfterALoneEsc,
+    testing::Values(LateKey{"YTwoSecondsAfter", nullptr, std::chrono::milliseconds(2000), "Y"},
+                    LateKey{"ySoonAfterAShortWait", "20", std::chrono::milliseconds(100), "y"}),
+    [](const testing::TestParamInfo<LateKey>& info) { return std::string(info.param.name); });
+
+/// Types `pieces` into the new file screen's name field with a pause after
+/// an Esc's wait between them, and returns the name the save dialog then
+/// shows (the field's text, upper-cased).
+std::string name_typed_with_pauses(const std::vector<std::string>& pieces) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(editor_with_short_wait(bbs.path));
+  EXPECT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  run.press("N");
+  EXPECT_TRUE(run.wait_for_text("------------", 4));
+  send_parted(run, pieces);
+  // One Enter, the last piece's, ends the field: the echo menu comes.
+  if (!run.wait_for_text("(Q)uit to main menu", 10)) {
+    ADD_FAILURE() << "the field did not end";
+    return {};
+  }
+  run.press("Q");
+  EXPECT_TRUE(run.wait_for_text("(D)on't save", 3));
+  std::string row = run.row_text(1);
+  run.press("D");
+  quit_from_main_menu(run);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// In a field, Esc is ignored and the letters after it are typed.
+TEST(KeysAfterALoneEscInAField, AreTyped) {
+  EXPECT_EQ(name_typed_with_pauses({"abc\x1b", "def\r"}), "File name to use for save is ABCDEF");
+}
+
+// The rest of an arrow parted from its Esc is dropped in a field too, and
+// the key after it is typed.
+TEST(KeysAfterALoneEscInAField, TheRestOfAnArrowIsDropped) {
+  EXPECT_EQ(name_typed_with_pauses({"ab\x1b", "[D", "c\x1b", "OA", "d\r"}),
+            "File name to use for save is ABCD");
+}
 
 // Without ESCDELAY the wait is a second: a key parted by less, such as the
 // 30 ms that broke keys before, arrives whole and acts as itself (PgDn
