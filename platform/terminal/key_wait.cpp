@@ -130,7 +130,8 @@ void handle_job_signals(Terminal& t, const Grid& grid, int row, int column) {
 
 // The wait after an Esc only decides when a lone Esc is given, and no screen
 // acts on it; the longer it is, the slower a link can be and still deliver
-// parted keys whole (the rest of a key that comes later is swallowed).  A
+// parted keys whole (a later rest that completes a key's sequence is
+// dropped with it; a plain key after the wait acts as itself).  A
 // second is what curses waits when ESCDELAY is unset.
 int esc_delay_from_environment() {
   long ms = number_from_environment("ESCDELAY", 10000);
