@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"bbs_name_confirmation", "CThe Kestrel's Nest (BBS){Enter}"},
                       ScreenCase{"config_path_entry", "P"},
                       ScreenCase{"config_path_confirmation", "PC:\\QBBS{Enter}"}),
-    [](const auto& info) { return std::string(info.param.dump); });
+    [](const auto& test) { return std::string(test.param.dump); });
 
 // The first run: E, a BBS name, Y leads straight on to the config path, whose
 // Y writes both settings at once; the menu is then the full one.
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // "new" is not the first-run mark of the config file name.
                       BbsNameCase{"config_new_lower_case", settings("New", "new"), "Hawk{Enter}Y",
                                   Next::main_menu, settings("Hawk", "new")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BbsNameEntry, NoDrawsTheWholeScreenAgain) {
   EditorFixture f(configured);
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"doubled", "qbbs//", "qbbs//config.bbs"},
                       PathCase{"file_name_despite_advice", "C:\\BBS\\config.bbs",
                                "C:\\BBS\\config.bbs\\config.bbs"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A path typed the Linux way leads to the config.bbs there: the area names
 // come from it, where a "\\" put after the "/" once made the lookup fail.

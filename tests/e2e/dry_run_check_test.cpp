@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DryRunCase{"ReplaceLargestSeed", {"--seed=18446744073709551615"}, false},
                     DryRunCase{"Append", {"--seed=3"}, true},
                     DryRunCase{"AppendOtherSeed", {"--seed", "12345"}, true}),
-    [](const testing::TestParamInfo<DryRunCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DryRunCase>& test) { return std::string(test.param.name); });
 
 TEST(DryRunOfTheRealProgram, OnATerminalShowsGlyphsAndNothingElse) {
   ScopedTempDir bbs;

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](TerminalRun& run) { enter_file_name(run, "E", "SETS.CTL"); },
                               {"That is not a legal file name!", "", "Aborting program!"},
                               64}),
-    [](const testing::TestParamInfo<ErrorExit>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ErrorExit>& test) { return std::string(test.param.name); });
 
 TEST(PickerFailure, LeavesBannerWaitMessageAndBlinkingMessage) {
   ScopedTempDir bbs;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOut{"Sighup", [](TerminalRun& run) { run.signal(SIGHUP); }, -SIGHUP},
                     WayOut{"CtrlC", [](TerminalRun& run) { run.press("Ctrl+C"); }, -SIGINT},
                     WayOut{"Sigquit", [](TerminalRun& run) { run.signal(SIGQUIT); }, -SIGQUIT}),
-    [](const testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WayOut>& test) { return std::string(test.param.name); });
 
 TEST(LastScreen, StaysVisibleAfterASignal) {
   ScopedTempDir bbs;

@@ -54,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Program{"tolva", TOLVA_PROGRAM, {"--check", "--dry-run", "--help", "--seed", "--version"}},
         Program{"veltran", VELTRAN_PROGRAM, {"--export", "--help", "--import", "--version"}}),
-    [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Program>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlainRun{"ThroughAPipe", true, std::string("xterm-256color")},
                     PlainRun{"WithTermUnset", false, std::nullopt},
                     PlainRun{"WithTermDumb", false, std::string("dumb")}),
-    [](const testing::TestParamInfo<PlainRun>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PlainRun>& test) { return std::string(test.param.name); });
 
 TEST(PickerPlainLines, FailureThroughAPipeIsAPlainLineToo) {
   ScopedTempDir bbs;

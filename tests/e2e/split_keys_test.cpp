@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitKey{"AltDAfterItsEsc", {"\x1b", "d"}},
                     SplitKey{"CtrlLeftAtEveryByte", {"\x1b", "[", "1", ";", "5", "D"}},
                     SplitKey{"ShiftF2InItsParameters", {"\x1b[1;", "2Q"}}),
-    [](const testing::TestParamInfo<SplitKey>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SplitKey>& test) { return std::string(test.param.name); });
 
 // Without ESCDELAY the wait is a second: a key parted by less, such as the
 // 30 ms that broke keys before, arrives whole and acts as itself (PgDn

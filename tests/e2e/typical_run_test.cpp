@@ -123,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TypicalRun,
                          testing::Values(Terminal{"xterm-256color", 24},
                                          Terminal{"xterm-256color", 25}, Terminal{"linux", 25},
                                          Terminal{"screen", 24}),
-                         [](const testing::TestParamInfo<Terminal>& info) {
-                           std::string name = info.param.term;
+                         [](const testing::TestParamInfo<Terminal>& test) {
+                           std::string name = test.param.term;
                            for (char& c : name)
                              if (c == '-') c = '_';
-                           return name + "_" + std::to_string(info.param.rows) + "_rows";
+                           return name + "_" + std::to_string(test.param.rows) + "_rows";
                          });
 
 }  // namespace

@@ -138,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const std::string&) {},
                              {"KEST.CTL was not found.", "", "Aborting program!"},
                              66}),
-    [](const testing::TestParamInfo<SmallEnd>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SmallEnd>& test) { return std::string(test.param.name); });
 
 }  // namespace
