@@ -18,7 +18,8 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string banner = "TOLVA 1.21. Random origin lines for QBBS echo areas, by KEST";
+const std::string banner =
+    "TOLVA " KEST_VERSION ". Random origin lines for QBBS echo areas, by KEST";
 const std::string wait = "TOLVA is doing it's thing. Hold on for a few seconds.........";
 const std::string not_found = " was not found. Are you sure you made one?";
 /// What a plain run always prints before it loads.
@@ -44,7 +45,7 @@ RunResult run(std::string_view command_line, std::uint64_t seed = 1, bool ansi =
 TEST(PickerBanner, IsSixtyCharacters) {
   EXPECT_EQ(picker_banner, banner);
   EXPECT_EQ(picker_banner.size(), 60u);
-  EXPECT_TRUE(picker_banner.starts_with("TOLVA 1.21. "));
+  EXPECT_TRUE(picker_banner.starts_with("TOLVA " KEST_VERSION ". "));
 }
 
 TEST(PickerCommandLine, EveryForm) {
@@ -118,7 +119,7 @@ TEST(PickerCommandLine, ArgumentsAndInformation) {
       {{"tolva", "--help"}, "--help", "Usage: tolva"},
       {{"tolva", "-h"}, "-h", "Usage: tolva"},
       {{"tolva", "/?"}, "/?", "Usage: tolva"},
-      {{"tolva", "--version"}, "--version", "tolva 1.21\n"},
+      {{"tolva", "--version"}, "--version", "tolva " KEST_VERSION "\n"},
       {{"tolva", "--help", "x"}, "--help x", std::nullopt},
       {{"tolva", "-H"}, "-H", std::nullopt},
   };

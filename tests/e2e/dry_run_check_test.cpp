@@ -61,7 +61,8 @@ TEST_P(DryRunOfTheRealProgram, GivesTheBytesOfTheRealRun) {
   real.insert(real.end(), tail.begin(), tail.end());
   PipeRunResult run = run_piped(TOLVA_PROGRAM, real, bbs.path);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("TOLVA 1.21."), std::string::npos);  // the real run keeps its texts
+  // The real run keeps its texts.
+  EXPECT_NE(run.out.find("TOLVA " KEST_VERSION "."), std::string::npos);
   EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"),
             (c.append ? old_echoorig : std::string()) + preview.out);
 

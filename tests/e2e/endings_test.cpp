@@ -100,7 +100,7 @@ TEST(PickerFailure, LeavesBannerWaitMessageAndBlinkingMessage) {
   TerminalRun run(tolva_in(bbs.path, {"set1"}));
   ASSERT_TRUE(run.wait_for_exit());
   EXPECT_EQ(run.exit_code(), 66);
-  EXPECT_EQ(run.text_at(1, 1, 11), "TOLVA 1.21.");
+  EXPECT_EQ(run.text_at(1, 1, 11), "TOLVA " KEST_VERSION ".");
   expect_colours(run, 1, 1, 60, 15, 4);
   expect_row(run, 3, "TOLVA is doing it's thing. Hold on for a few seconds.........");
   expect_colours(run, 3, 1, 61, 11, 0);
@@ -186,7 +186,7 @@ TEST(LastScreen, StaysVisibleAfterASignal) {
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 11));
   run.signal(SIGTERM);
   ASSERT_TRUE(run.wait_for_exit());
-  expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+  expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
   expect_row(run, 9, std::string(31, ' ') + "(E)nter BBS name");
 }
 

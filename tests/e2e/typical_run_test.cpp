@@ -31,7 +31,7 @@ TEST_P(TypicalRun, BuildsASetThatThePickerUses) {
 
     // First-run menu: only Enter BBS name and Quit.
     ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 11));
-    expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+    expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
     expect_colours(run, 2, 30, 19, 14, 0);
     expect_row(run, 9, std::string(31, ' ') + "(E)nter BBS name");
     expect_colours(run, 9, 32, 1, 11, 0);
