@@ -108,8 +108,8 @@ TEST_P(SetTextRoundTrip, ImportOfTheExportIsTheSameFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SetTextRoundTrip, testing::ValuesIn(round_trips()),
-                         [](const testing::TestParamInfo<RoundTrip>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<RoundTrip>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST(SetTextExport, AreaNamesComeFromTheConfigThatKestCtlNames) {

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // "new" is not the first-run mark of the config file name.
                       BbsNameCase{"config_new_lower_case", settings("New", "new"), "Hawk{Enter}Y",
                                   Next::main_menu, settings("Hawk", "new")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BbsNameEntry, NoDrawsTheWholeScreenAgain) {
   EditorFixture f(configured);

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"doubled", "qbbs//", "qbbs//config.bbs"},
                       PathCase{"file_name_despite_advice", "C:\\BBS\\config.bbs",
                                "C:\\BBS\\config.bbs\\config.bbs"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A path typed the Linux way leads to the config.bbs there: the area names
 // come from it, where a "\\" put after the "/" once made the lookup fail.

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoKeyCase{"quit_at_25_after_ignored_add", 25, "aQ", Next::save_dialog},
                       EchoKeyCase{"others_ignored", 3, "xYN{Enter}{Esc}{F1}{PgUp}{AltA}",
                                   std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SaveDialog, Screen) {
   EditorFixture f(configured);
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogNameCase{"empty", "{Enter}", std::nullopt, "File name to change is"},
                       DialogNameCase{"blanks", "  {Enter}", std::nullopt,
                                      "File name to change is"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // N, a new name, and the save dialog shows it; Y writes under it.
 TEST(FileNameDialog, NewNameIsShownAndUsed) {
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSaveCase{"wildcard", "a?.ctl", "A_.CTL.rescue"},
                       FailedSaveCase{"directory_in_its_place", "dir.ctl", "DIR.CTL.rescue"},
                       FailedSaveCase{"unmapped_drive", "q:a.ctl", "A.CTL.rescue"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 

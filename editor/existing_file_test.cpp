@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailureCase{"config_directory_missing", "  1\r\n  3\r\n  1\r\nline\r\n",
                                       "sets.ctl", "nodir\\config.bbs",
                                       "That is not a legal file name!", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ExistingFileScreen, ErrorExitForAMissingFileScreen) {
   EditorFixture f(configured);
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                    filler + record(5, "Alpha") + std::string("\x06Gam", 4), 3, kept},
         LookupCase{"bytes_as_stored", filler + record(6, "Caf\x82 \xb0"), 1,
                    name16("Caf\x82 \xb0")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The config file name goes through the DOS names: "qbbs\config.bbs" finds
 // qbbs/Config.BBS, whatever the case on disk.
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingConfigBbs,
                          ::testing::Values(MissingConfigCase{"still_new", "New", "New"},
                                            MissingConfigCase{"removed", "bbs\\config.bbs",
                                                              "bbs/config.bbs"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The BBS often runs as another user: a config.bbs the sysop may only read
 // must still give its names.

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScreenCase{"main_menu_first_run", editor_test::first_run_settings, ""},
                       ScreenCase{"main_menu_full", settings("Kestrel", "config.bbs"), ""},
                       ScreenCase{"new_file_screen", settings("Kestrel", "config.bbs"), "N"}),
-    [](const auto& info) { return std::string(info.param.dump); });
+    [](const auto& test) { return std::string(test.param.dump); });
 
 struct MenuKeyCase {
   const char* name;
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuKeyCase{"new_blank_is_full", "New ", "N", Next::new_file_screen},
         MenuKeyCase{"empty_name_is_full", "", "P", Next::config_path_entry},
         MenuKeyCase{"NEW_is_full", "NEW", "E", Next::existing_file_screen}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The variant follows the BBS name in memory each time the menu is drawn.
 TEST(MainMenu, VariantIsChosenAfreshEachTime) {
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"empty", "{Enter}", std::nullopt},
                       NameCase{"blanks_only", "   {Enter}", std::nullopt},
                       NameCase{"refused_then_again", "kest.ctl{Enter}{Enter}", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(NewFileScreen, RefusedNameThenAcceptedOne) {
   EditorFixture f(settings("Kestrel", "config.bbs"));

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"bbs_name_confirmation", "CThe Kestrel's Nest (BBS){Enter}"},
                       ScreenCase{"config_path_entry", "P"},
                       ScreenCase{"config_path_confirmation", "PC:\\QBBS{Enter}"}),
-    [](const auto& info) { return std::string(info.param.dump); });
+    [](const auto& test) { return std::string(test.param.dump); });
 
 // The first run: E, a BBS name, Y leads straight on to the config path, whose
 // Y writes both settings at once; the menu is then the full one.

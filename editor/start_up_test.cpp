@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"last_line_without_end", "New\r\nNew", "New", "New", true},
         SettingsCase{"empty_bbs_name", "\r\nNew\r\n", "", "New", false},
         SettingsCase{"blanks_kept", "  My BBS  \r\n C:\\x \r\n", "  My BBS  ", " C:\\x ", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SettingsFile, IsFoundWhateverTheCaseOfItsName) {
   EditorFixture f(std::nullopt);
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailureCase{"empty", "", "KEST.CTL has not been converted yet!", 65},
                       StartFailureCase{"ctrl_z_before_line_2", "New\r\n\x1aNew\r\n",
                                        "KEST.CTL has not been converted yet!", 65}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct ErrorExitCase {
   const char* name;
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "That is not a legal file name!", 3},
                       ErrorExitCase{"write_error", FailureKind::write_error, "SETS.CTL",
                                     "That is not a legal file name!", 3, "error_exit_not_legal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Farewell, EndsTheRunWithStatusZero) {
   EditorFixture f;

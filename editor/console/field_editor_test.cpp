@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "", "ab ", 15},
         FieldCase{"ArrowsKeepTextAndCursor", "Kest", 60, "{Left}{Home}{End}{Del}{Ins}{Enter}",
                   "Kest", "", "Kest ", 13}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FieldCase>& test) { return test.param.name; });
 
 TEST(FieldEditor, OtherControlCharactersAndPcBytesAreTyped) {
   Console c = field_console("", "{x01}{x1f}{x7f}\xE9{Enter}");

@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyTextCase{"menu_line", menu_line, 5, 40, colour::bright_white, colour::blue},
         EmptyTextCase{"letter_line", letter_line, 5, 1, colour::light_cyan, colour::black},
         EmptyTextCase{"hotkey_line", hotkey_line, 5, 1, colour::light_cyan, colour::black}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HighlightingPrinters, PlainPrintAfterwardsIsLightCyan) {
   Screen s;

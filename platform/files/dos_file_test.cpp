@@ -371,7 +371,7 @@ TEST(DosByteFile, CreatesAMissingFileEmpty) {
 TEST(DosByteFile, ADanglingLinkReadsAsEmptyAndMakesNoFile) {
   ScopedTempDir dir;
   ::mkdir("ELSEWHERE", 0755);
-  ::symlink("ELSEWHERE/config.bbs", "config.bbs");
+  ASSERT_EQ(::symlink("ELSEWHERE/config.bbs", "config.bbs"), 0);
   {
     dos::ByteFile file("CONFIG.BBS");
     EXPECT_EQ(file.size(), 0u);

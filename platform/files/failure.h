@@ -24,5 +24,6 @@ enum class FailureKind {
 
 struct Failure : std::runtime_error {
   FailureKind kind;
-  Failure(FailureKind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
+  Failure(FailureKind failure_kind, const std::string& what)
+      : std::runtime_error(what), kind(failure_kind) {}
 };

@@ -541,7 +541,7 @@ TEST(DosWriting, ChecksFailAsTheWriteWouldAndChangeNothing) {
   ::chmod("OLD.CTL", 0444);
   ::mkdir("FOLDER", 0755);
   ::mkfifo("PIPE", 0644);
-  ::symlink("NO/SUCH/FILE", "LINK");
+  ASSERT_EQ(::symlink("NO/SUCH/FILE", "LINK"), 0);
   for (const char* name : {"OLD.CTL", "FOLDER", "PIPE", "LINK"}) {
     SCOPED_TRACE(name);
     for (auto check : {&dos::check_replace, &dos::check_append}) {

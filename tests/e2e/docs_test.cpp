@@ -73,8 +73,8 @@ TEST_P(ManPage, OptionsItNamesWorkAndTheVersionAgrees) {
 INSTANTIATE_TEST_SUITE_P(Programs, ManPage,
                          testing::Values(Program{"tolva", TOLVA_PROGRAM},
                                          Program{"veltran", VELTRAN_PROGRAM}),
-                         [](const testing::TestParamInfo<Program>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Program>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST(ManPages, PickerStatusesAreThoseOfItsHelp) {

@@ -63,7 +63,8 @@ TEST_P(DryRunOfTheRealProgram, GivesTheBytesOfTheRealRun) {
   real.insert(real.end(), tail.begin(), tail.end());
   PipeRunResult run = run_piped(TOLVA_PROGRAM, real, bbs.path);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("TOLVA 1.21."), std::string::npos);  // the real run keeps its texts
+  // The real run keeps its texts.
+  EXPECT_NE(run.out.find("TOLVA " KEST_VERSION "."), std::string::npos);
   EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"),
             (c.append ? old_echoorig : std::string()) + preview.out);
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DryRunCase{"ReplaceLargestSeed", {"--seed=18446744073709551615"}, false},
                     DryRunCase{"Append", {"--seed=3"}, true},
                     DryRunCase{"AppendOtherSeed", {"--seed", "12345"}, true}),
-    [](const testing::TestParamInfo<DryRunCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DryRunCase>& test) { return std::string(test.param.name); });
 
 TEST(DryRunOfTheRealProgram, OnATerminalShowsGlyphsAndNothingElse) {
   ScopedTempDir bbs;
@@ -127,7 +128,7 @@ TEST(DryRunOfTheRealProgram, EndsWithTheStatusOfTheRealRun) {
       {"a pipe", [](const std::string& bbs) { mkfifo((bbs + "/echoorig.ctl").c_str(), 0644); }},
       {"a link into a folder that does not exist",
        [](const std::string& bbs) {
-         symlink("no/such/folder/echoorig.ctl", (bbs + "/echoorig.ctl").c_str());
+         ASSERT_EQ(symlink("no/such/folder/echoorig.ctl", (bbs + "/echoorig.ctl").c_str()), 0);
        }},
   };
   for (const UnwritableEchoOrig& c : cases) {

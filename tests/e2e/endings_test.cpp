@@ -101,14 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                               [](TerminalRun& run) { enter_file_name(run, "E", "SETS.CTL"); },
                               {"That is not a legal file name!", "", "Aborting program!"},
                               64}),
-    [](const testing::TestParamInfo<ErrorExit>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ErrorExit>& test) { return std::string(test.param.name); });
 
 TEST(PickerFailure, LeavesBannerWaitMessageAndBlinkingMessage) {
   ScopedTempDir bbs;
   TerminalRun run(tolva_in(bbs.path, {"set1"}));
   ASSERT_TRUE(run.wait_for_exit());
   EXPECT_EQ(run.exit_code(), 66);
-  EXPECT_EQ(run.text_at(1, 1, 11), "TOLVA 1.21.");
+  EXPECT_EQ(run.text_at(1, 1, 11), "TOLVA " KEST_VERSION ".");
   expect_colours(run, 1, 1, 60, 15, 4);
   expect_row(run, 3, "TOLVA is doing it's thing. Hold on for a few seconds.........");
   expect_colours(run, 3, 1, 61, 11, 0);
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOut{"Sighup", [](TerminalRun& run) { run.signal(SIGHUP); }, -SIGHUP},
                     WayOut{"CtrlC", [](TerminalRun& run) { run.press("Ctrl+C"); }, -SIGINT},
                     WayOut{"Sigquit", [](TerminalRun& run) { run.signal(SIGQUIT); }, -SIGQUIT}),
-    [](const testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WayOut>& test) { return std::string(test.param.name); });
 
 TEST(LastScreen, StaysVisibleAfterASignal) {
   ScopedTempDir bbs;
@@ -194,7 +194,7 @@ TEST(LastScreen, StaysVisibleAfterASignal) {
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 11));
   run.signal(SIGTERM);
   ASSERT_TRUE(run.wait_for_exit());
-  expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+  expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
   expect_row(run, 9, std::string(31, ' ') + "(E)nter BBS name");
 }
 
@@ -314,7 +314,9 @@ struct HangUpsIgnored {
 
 void expect_exited_with(int status, int code) {
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), code);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), code);
+  }
 }
 
 // Under nohup or `trap '' HUP` a hang-up must not end a run: cron jobs and
@@ -460,8 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--export", "X.SET"},
                         74,
                         "veltran: standard output could not be written"}),
-    [](const testing::TestParamInfo<BatchWriteFault>& info) {
-      return std::string(info.param.name);
+    [](const testing::TestParamInfo<BatchWriteFault>& test) {
+      return std::string(test.param.name);
     });
 
 }  // namespace

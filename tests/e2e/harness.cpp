@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/files/child_process.h"
+
 namespace {
 
 /// Long enough for a slow sanitizer build on a busy machine; reached only
@@ -180,7 +182,7 @@ TerminalRun::TerminalRun(TerminalRunOptions options)
 TerminalRun::~TerminalRun() {
   if (child_ > 0 && !ended_) {
     kill(child_, SIGKILL);
-    waitpid(child_, &wait_status_, 0);
+    ::wait_status(child_);
   }
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
@@ -331,7 +333,9 @@ bool TerminalRun::wait_for_exit() {
       break;
     }
   }
-  ended_ = waitpid(child_, &wait_status_, 0) == child_;
+  std::optional<int> status = ::wait_status(child_);
+  ended_ = status.has_value();
+  wait_status_ = status.value_or(0);
   return ended_ && !(WIFSIGNALED(wait_status_) && WTERMSIG(wait_status_) == SIGKILL);
 }
 
@@ -345,7 +349,7 @@ bool TerminalRun::wait_for_exit_unread() {
     if (std::chrono::steady_clock::now() > give_up) {
       ADD_FAILURE() << "the program did not end while its terminal was not read";
       kill(child_, SIGKILL);
-      waitpid(child_, &wait_status_, 0);
+      wait_status_ = ::wait_status(child_).value_or(0);
       ended_ = true;
       return false;
     }

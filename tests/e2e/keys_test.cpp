@@ -121,12 +121,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys,
                          testing::Values(Keyboard{"xterm-256color", false},
                                          Keyboard{"xterm-256color", true}, Keyboard{"linux", false},
                                          Keyboard{"screen", false}),
-                         [](const testing::TestParamInfo<Keyboard>& info) {
-                           std::string name = info.param.term;
+                         [](const testing::TestParamInfo<Keyboard>& test) {
+                           std::string name = test.param.term;
                            for (char& c : name)
                              if (c == '-') c = '_';
                            return name +
-                                  (info.param.from_emulator ? "_emulator_keyboard" : "_terminfo");
+                                  (test.param.from_emulator ? "_emulator_keyboard" : "_terminfo");
                          });
 
 }  // namespace
@@ -246,8 +246,8 @@ TEST_P(ExtendedKeys, AreTypedIntoAFieldAndAnswerNoQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ExtendedKeys,
                          testing::Values("xterm-256color", "linux", "screen"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const testing::TestParamInfo<const char*>& test) {
+                           std::string name = test.param;
                            for (char& c : name)
                              if (c == '-') c = '_';
                            return name;

@@ -153,6 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
                             "SETS.CTL",
                             "the name of a set",
                             69}),  // the screens, and no terminal
-    [](const testing::TestParamInfo<Program>& program) { return std::string(program.param.name); });
+    [](const testing::TestParamInfo<Program>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
                      },
                      SIGTERM, false}),
-    [](const testing::TestParamInfo<SignalEnding>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SignalEnding>& test) { return std::string(test.param.name); });
 
 TEST(DroppedConnection, KeepsTheOpenSet) {
   RescueRun r;

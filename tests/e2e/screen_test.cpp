@@ -20,12 +20,13 @@ TEST(Resize, SmallTerminalShowsTheSizeAndTheWholeScreenComesBack) {
   run.resize(20, 60);
   ASSERT_TRUE(run.wait_for_text("60 x 20"));
   EXPECT_NE(run.screen_text().find("80 x 24"), std::string::npos) << run.screen_text();
-  EXPECT_EQ(run.screen_text().find("VELTRAN 1.21"), std::string::npos) << run.screen_text();
+  EXPECT_EQ(run.screen_text().find("VELTRAN " KEST_VERSION), std::string::npos)
+      << run.screen_text();
 
   run.press("Q");  // typed without the screen seen: dropped
   run.resize(24, 80);
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+  expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
   EXPECT_EQ(run.screen_text().find("60 x 20"), std::string::npos) << run.screen_text();
   run.press("N");
   ASSERT_TRUE(run.wait_for_text("New file", 1));
@@ -186,7 +187,7 @@ TEST_P(PickerPlainLines, WritesNoEscapeSequence) {
   ASSERT_TRUE(run.wait_for_exit());
   EXPECT_EQ(run.exit_code(), 0);
   EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << run.output();
-  EXPECT_NE(run.output().find("TOLVA 1.21."), std::string::npos) << run.output();
+  EXPECT_NE(run.output().find("TOLVA " KEST_VERSION "."), std::string::npos) << run.output();
   EXPECT_NE(run.output().find("TOLVA is doing it's thing."), std::string::npos) << run.output();
   if (GetParam().through_a_pipe) {
     EXPECT_NE(run.output().find("status 0"), std::string::npos) << run.output();
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlainRun{"ThroughAPipe", true, std::string("xterm-256color")},
                     PlainRun{"WithTermUnset", false, std::nullopt},
                     PlainRun{"WithTermDumb", false, std::string("dumb")}),
-    [](const testing::TestParamInfo<PlainRun>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PlainRun>& test) { return std::string(test.param.name); });
 
 TEST(PickerPlainLines, FailureThroughAPipeIsAPlainLineToo) {
   ScopedTempDir bbs;

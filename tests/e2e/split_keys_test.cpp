@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitKey{"DelAfterItsEsc", {"\x1b", "[3~"}},
                     SplitKey{"CtrlLeftAtEveryByte", {"\x1b", "[", "1", ";", "5", "D"}},
                     SplitKey{"ShiftF2InItsParameters", {"\x1b[1;", "2Q"}}),
-    [](const testing::TestParamInfo<SplitKey>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SplitKey>& test) { return std::string(test.param.name); });
 
 struct LateKey {
   const char* name;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     Editor, KeysAfterALoneEsc,
     testing::Values(LateKey{"YTwoSecondsAfter", nullptr, std::chrono::milliseconds(2000), "Y"},
                     LateKey{"ySoonAfterAShortWait", "20", std::chrono::milliseconds(100), "y"}),
-    [](const testing::TestParamInfo<LateKey>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LateKey>& test) { return std::string(test.param.name); });
 
 /// Types `pieces` into the new file screen's name field with a pause after
 /// an Esc's wait between them, and returns the name the save dialog then

@@ -53,6 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalType{"Unset", std::nullopt,
                      "veltran: TERM is not set: it must name the type of this terminal, such as "
                      "xterm"}),
-    [](const testing::TestParamInfo<TerminalType>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TerminalType>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_P(TypicalRun, BuildsASetThatThePickerUses) {
 
     // First-run menu: only Enter BBS name and Quit.
     ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 11));
-    expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+    expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
     expect_colours(run, 2, 30, 19, 14, 0);
     expect_row(run, 9, std::string(31, ' ') + "(E)nter BBS name");
     expect_colours(run, 9, 32, 1, 11, 0);
@@ -123,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TypicalRun,
                          testing::Values(Terminal{"xterm-256color", 24},
                                          Terminal{"xterm-256color", 25}, Terminal{"linux", 25},
                                          Terminal{"screen", 24}),
-                         [](const testing::TestParamInfo<Terminal>& info) {
-                           std::string name = info.param.term;
+                         [](const testing::TestParamInfo<Terminal>& test) {
+                           std::string name = test.param.term;
                            for (char& c : name)
                              if (c == '-') c = '_';
-                           return name + "_" + std::to_string(info.param.rows) + "_rows";
+                           return name + "_" + std::to_string(test.param.rows) + "_rows";
                          });
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(HugeWindow, IsTakenAtStartAndOnAResize) {
   o.reported_columns = 32768;
   TerminalRun run(o);
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+  expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
   run.report_size(5000, 5000);
   run.press("N");
   ASSERT_TRUE(run.wait_for_text("------------", 4));
@@ -44,7 +44,7 @@ TEST(HugeWindow, InTheEnvironmentIsNotTaken) {
   o.environment = {{"LINES", "40000"}, {"COLUMNS", "40000"}};
   TerminalRun run(o);
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
-  expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+  expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
   ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(run));
 }
 
@@ -67,7 +67,7 @@ TEST(SmallTerminal, ActsOnNoKeyUntilItGrows) {
   run.resize(24, 80);
   ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
   EXPECT_FALSE(run.ended());
-  expect_row(run, 2, std::string(29, ' ') + "VELTRAN 1.21 (QBBS)");
+  expect_row(run, 2, std::string(29, ' ') + "VELTRAN " KEST_VERSION " (QBBS)");
   EXPECT_FALSE(file_exists(bbs.path + "/BLIND.CTL"));
   // Keys typed once it has grown act as ever.
   ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(run));
@@ -138,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const std::string&) {},
                              {"KEST.CTL was not found.", "", "Aborting program!"},
                              66}),
-    [](const testing::TestParamInfo<SmallEnd>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SmallEnd>& test) { return std::string(test.param.name); });
 
 }  // namespace

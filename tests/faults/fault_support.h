@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/origin_set.h"
+#include "tests/support/files/child_process.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace faults {
@@ -54,13 +55,9 @@ RunResult run_editor_keys(std::string_view key_script, const RunOptions& options
 /// Row `row` (1-25) of an editor run's screen, trailing blanks removed.
 std::string screen_row(const RunResult& r, int row);
 
-/// Whether a child can drop root (or runs without it already) and still reach
-/// the current test folder; when false, permission bits cannot be made to
-/// apply and the test must skip.
-bool can_run_unprivileged();
-/// Lets an unprivileged child into the current test folder and makes the
-/// file or folder `path` its own (for files the child must be able to replace).
-void open_to_unprivileged(const std::string& path);
+/// Running without root: the child process fixtures' own.
+using ::can_run_unprivileged;
+using ::open_to_unprivileged;
 
 /// A set of `echoes` entries with `lines` origin lines each; `tag` goes into
 /// every line so that two sets are told apart.

@@ -88,10 +88,10 @@ struct EditorFixture {
   /// Runs one screen on `script`; the screen it hands on to, or nullopt when
   /// it was still waiting for a key as the script ran out.  Failures
   /// propagate.
-  std::optional<Next> show(Next (*screen)(Editor&), std::string_view script) {
+  std::optional<Next> show(Next (*screen_function)(Editor&), std::string_view script) {
     e.console.pending = keys(script);
     try {
-      return screen(e);
+      return screen_function(e);
     } catch (const KeysExhausted&) {
       return std::nullopt;
     }
