@@ -26,11 +26,11 @@ std::unique_ptr<EchoTable> table_of(const std::vector<Echo>& echoes) {
   return table;
 }
 
-std::vector<std::string> report(const std::vector<Echo>& echoes, std::string_view address,
+std::vector<std::string> report(const std::vector<Echo>& echoes, const CheckAddresses& addresses,
                                 std::string_view set_name = "SETS.CTL") {
   auto table = table_of(echoes);
   std::vector<std::string> lines;
-  for (const OriginFinding& f : origin_findings(*table, address))
+  for (const OriginFinding& f : origin_findings(*table, addresses))
     lines.push_back(finding_line(set_name, *table, f));
   return lines;
 }
@@ -105,19 +105,19 @@ TEST(OriginCheck, TheSeventyNineCharacterBoundary) {
                            " characters as an origin line, " + std::to_string(origin - 79) +
                            " over 79");
       }
-      EXPECT_EQ(report({{12, {text}}}, c.address), expected);
+      EXPECT_EQ(report({{12, {text}}}, {c.address}), expected);
       // The origin line counts up to its last character that is not a
       // blank: blanks in front count, blanks after it do not.
-      EXPECT_EQ(report({{12, {" " + text.substr(1) + "   "}}}, c.address), expected);
+      EXPECT_EQ(report({{12, {" " + text.substr(1) + "   "}}}, {c.address}), expected);
     }
   }
 }
 
 TEST(OriginCheck, AFullLineOverTheLimit) {
-  EXPECT_EQ(report({{12, {std::string(60, 'x')}}}, "2:280/464"),
+  EXPECT_EQ(report({{12, {std::string(60, 'x')}}}, {"2:280/464"}),
             std::vector<std::string>{"SETS.CTL:12:1: 83 characters as an origin line, 4 over 79"});
   // PC bytes beyond ASCII are one character each, as a tosser counts them.
-  EXPECT_EQ(report({{12, {std::string(57, '\x82')}}}, "2:280/464"),
+  EXPECT_EQ(report({{12, {std::string(57, '\x82')}}}, {"2:280/464"}),
             std::vector<std::string>{"SETS.CTL:12:1: 80 characters as an origin line, 1 over 79"});
 }
 
@@ -127,9 +127,9 @@ TEST(OriginCheck, EmptyAndRepeatedLines) {
       {7, {"one", "alone"}},  // another echo's lines are no repeat
       {200, {""}},
       {1.5, {"half", "half"}},  // a hand-made area number, as the picker keeps it
-      {40, {}},                 // an echo without lines has nothing to check
+      {40, {}},                 // an echo without lines gives no line at all
   };
-  EXPECT_EQ(report(set, "2:280/464", "FIDO.SET"), (std::vector<std::string>{
+  EXPECT_EQ(report(set, {"2:280/464"}, "FIDO.SET"), (std::vector<std::string>{
                                                       "FIDO.SET:12:2: empty origin line",
                                                       "FIDO.SET:12:4: repeats line 1, so that "
                                                       "text comes up more often",
@@ -139,14 +139,19 @@ TEST(OriginCheck, EmptyAndRepeatedLines) {
                                                       "FIDO.SET:12:7: repeats line 1, so that "
                                                       "text comes up more often",
                                                       "FIDO.SET:200:1: empty origin line",
+                                                      "FIDO.SET:1.5: area number is no whole "
+                                                      "number from 1 to 200: no message area "
+                                                      "has it",
                                                       "FIDO.SET:1.5:2: repeats line 1, so that "
                                                       "text comes up more often",
+                                                      "FIDO.SET:40: no origin lines, so tolva "
+                                                      "writes no line for this echo",
                                                   }));
 }
 
 TEST(OriginCheck, ALineMayHaveMoreThanOneFinding) {
   const std::string long_line(60, 'y');
-  EXPECT_EQ(report({{3, {long_line, long_line}}}, "2:280/464"),
+  EXPECT_EQ(report({{3, {long_line, long_line}}}, {"2:280/464"}),
             (std::vector<std::string>{
                 "SETS.CTL:3:1: 83 characters as an origin line, 4 over 79",
                 "SETS.CTL:3:2: 83 characters as an origin line, 4 over 79",
@@ -155,8 +160,8 @@ TEST(OriginCheck, ALineMayHaveMoreThanOneFinding) {
 }
 
 TEST(OriginCheck, ACleanSetHasNoFinding) {
-  EXPECT_TRUE(report({}, "2:280/464").empty());
-  EXPECT_TRUE(report({{1, {"a"}}, {2, {"a", "b"}}}, "1:123/45.6@fidonet").empty());
+  EXPECT_TRUE(report({}, {"2:280/464"}).empty());
+  EXPECT_TRUE(report({{1, {"a"}}, {2, {"a", "b"}}}, {"1:123/45.6@fidonet"}).empty());
 }
 
 }  // namespace

@@ -129,6 +129,13 @@ PickerRequest take_command_line(std::string_view command_line) {
   } else {
     request.origin_set_name = text;
   }
+  request.set_in_hand = request.origin_set_name;
+  return request;
+}
+
+PickerRequest take_request(std::string_view command_line, std::span<const std::string> also) {
+  PickerRequest request = take_command_line(command_line);
+  for (const std::string& name : also) request.also.push_back(dos::ascii_upper(pc_bytes(name)));
   return request;
 }
 
@@ -190,47 +197,67 @@ std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request) {
   return table;
 }
 
-std::string chosen_lines(std::string_view command_line, std::uint64_t seed,
-                         PickerRequest& request) {
-  OriginGenerator generator(seed);
-  request = take_command_line(command_line);
-  auto table = load_requested_set(request);
-  return output_lines(*table, generator);
+std::vector<LoadedSet> load_requested_sets(PickerRequest& request) {
+  std::vector<LoadedSet> sets;
+  request.set_in_hand = request.origin_set_name;
+  sets.push_back({request.origin_set_name, load_requested_set(request)});
+  for (const std::string& name : request.also) {
+    request.set_in_hand = name;
+    PickerRequest one;
+    one.origin_set_name = name;
+    sets.push_back({name, load_requested_set(one)});
+  }
+  return sets;
 }
 
-int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen) {
-  clear_screen(screen);
-  print_line(screen, picker_banner, 15, 4);
-  print_line(screen, "", 15, 4);
-  print_line(screen, wait_message, 11, 0);
+std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
+                         std::span<const std::string> also) {
+  OriginGenerator generator(seed);
+  request = take_request(command_line, also);
+  std::string lines;
+  for (const LoadedSet& set : load_requested_sets(request)) lines += output_lines(*set.table, generator);
+  return lines;
+}
+
+int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen,
+               std::span<const std::string> also) {
+  if (!screen.quiet) {
+    clear_screen(screen);
+    print_line(screen, picker_banner, 15, 4);
+    print_line(screen, "", 15, 4);
+    print_line(screen, wait_message, 11, 0);
+  }
 
   // From here on every failure ends the run through the handler below.
   PickerRequest request;
   try {
-    std::string lines = chosen_lines(command_line, seed, request);
+    std::string lines = chosen_lines(command_line, seed, request, also);
 
     if (request.append_mode) {
       dos::append_file(output_file_name, lines);
     } else {
-      print_line(screen, "", 11, 0);
+      if (!screen.quiet) print_line(screen, "", 11, 0);
       dos::replace_file(output_file_name, lines);
     }
-    clear_screen(screen);
+    if (!screen.quiet) clear_screen(screen);
     restore_colours(screen);
     return exit_code::ok;
   } catch (const Failure& failure) {
-    print_line(screen, "", 11, 0);
-    if (failure.kind == FailureKind::not_found) {
-      print_line(screen, shown(screen, request.origin_set_name) + std::string(not_found_message),
-                 28, 0);
+    if (!screen.quiet) {
+      print_line(screen, "", 11, 0);
+      if (failure.kind == FailureKind::not_found) {
+        print_line(screen, shown(screen, request.set_in_hand) + std::string(not_found_message), 28,
+                   0);
+      }
     }
     restore_colours(screen);
     if (screen.causes) *screen.causes << "tolva: " << failure.what() << '\n';
     return exit_status(failure.kind);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Out of memory or the like: no message is known for it.
-    print_line(screen, "", 11, 0);
+    if (!screen.quiet) print_line(screen, "", 11, 0);
     restore_colours(screen);
+    if (screen.quiet && screen.causes) *screen.causes << "tolva: " << e.what() << '\n';
     return exit_code::software;
   }
 }
