@@ -95,8 +95,9 @@ std::string address_fault(std::string_view text) {
   }
   for (std::string_view number : parts->numbers) {
     if (number.size() > 1 && number.front() == '0') {
-      return quoted + " has a leading zero, which no tosser prints: give the address as your "
-                      "mail software writes it, such as " +
+      return quoted +
+             " has a leading zero, which no tosser prints: give the address as your "
+             "mail software writes it, such as " +
              printed_form(*parts);
     }
   }
@@ -135,7 +136,8 @@ std::optional<int> aka_area(std::string_view text) {
 std::optional<std::pair<int, int>> aka_range(std::string_view text) {
   const std::size_t dash = text.find('-');
   std::optional<int> first = aka_area(text.substr(0, dash));
-  std::optional<int> last = dash == std::string_view::npos ? first : aka_area(text.substr(dash + 1));
+  std::optional<int> last =
+      dash == std::string_view::npos ? first : aka_area(text.substr(dash + 1));
   if (!first || !last || *last < *first) return std::nullopt;
   return std::pair{*first, *last};
 }
@@ -243,8 +245,7 @@ void byte_findings(std::string_view text, int slot, int line, std::vector<Origin
       {[](unsigned char b) { return b == 0x7F; },
        [](unsigned char) { return std::string("0x7F (DEL)"); },
        "a control byte to mail software, which may drop it"},
-      {[](unsigned char b) { return b == 0x8D; },
-       [](unsigned char) { return std::string("0x8D"); },
+      {[](unsigned char b) { return b == 0x8D; }, [](unsigned char) { return std::string("0x8D"); },
        "a soft CR in FTN, where mail software may break the line"},
   };
   for (const Kind& kind : kinds) {
@@ -265,7 +266,8 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
                    std::vector<OriginFinding>& found) {
   const EchoEntry& entry = table.slots[slot];
   if (!is_message_area(entry.area_number)) {
-    found.push_back({slot, 0, "area number is no whole number from 1 to 200: no message area has it"});
+    found.push_back(
+        {slot, 0, "area number is no whole number from 1 to 200: no message area has it"});
   }
   if (int earlier = earlier_echo_of_area(table, slot)) {
     found.push_back({slot, 0,
@@ -308,7 +310,8 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
 std::vector<OriginFinding> origin_findings(const EchoTable& table,
                                            const CheckAddresses& addresses) {
   std::vector<OriginFinding> findings;
-  for (int slot = 1; slot <= table.echo_count; ++slot) echo_findings(table, slot, addresses, findings);
+  for (int slot = 1; slot <= table.echo_count; ++slot)
+    echo_findings(table, slot, addresses, findings);
   return findings;
 }
 

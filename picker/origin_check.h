@@ -84,8 +84,7 @@ struct OriginFinding {
 /// - bytes mail software takes as more than a character: ^A (which begins
 ///   an FTN kludge line), other control bytes 0x00-0x1F, 0x7F (DEL), and
 ///   0x8D (an FTN soft CR); each kind once per line, at its first column.
-std::vector<OriginFinding> origin_findings(const EchoTable& table,
-                                           const CheckAddresses& addresses);
+std::vector<OriginFinding> origin_findings(const EchoTable& table, const CheckAddresses& addresses);
 
 /// The report line for a finding, in the form compilers use:
 /// "SETS.CTL:12:3: empty origin line" ("SETS.CTL:12: ..." for the whole

@@ -160,9 +160,9 @@ TEST(Aka, EachEchoGetsTheAddressOfItsArea) {
     double area;
     const char* address;
   };
-  const Case cases[] = {{12, "21:1/100"}, {14, "21:1/100"}, {16, "21:1/100"}, {3, "1:1/1"},
-                        {13, "2:280/464"}, {17, "2:280/464"}, {14.5, "2:280/464"},
-                        {-12, "2:280/464"}, {1, "2:280/464"}};
+  const Case cases[] = {{12, "21:1/100"},    {14, "21:1/100"},   {16, "21:1/100"},
+                        {3, "1:1/1"},        {13, "2:280/464"},  {17, "2:280/464"},
+                        {14.5, "2:280/464"}, {-12, "2:280/464"}, {1, "2:280/464"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.area);
     EXPECT_EQ(addresses.for_area(c.area), c.address);
@@ -190,22 +190,27 @@ TEST(OriginCheck, BytesMailSoftwareTakesForMore) {
     std::vector<std::string> found;
   };
   const Case cases[] = {
-      {"^A", "Byte Barn\x01PID: x",
+      {"^A",
+       "Byte Barn\x01PID: x",
        {"SETS.CTL:12:1: ^A (0x01) at column 10: it begins an FTN kludge line, which mail "
         "software hides"}},
-      {"a TAB", "Byte\tBarn",
+      {"a TAB",
+       "Byte\tBarn",
        {"SETS.CTL:12:1: control byte 0x09 at column 5: mail software may drop it or act on it"}},
       {"ESC and NUL",
        std::string("Byte\x1b[2J Barn\0", 14),
        {"SETS.CTL:12:1: control byte 0x1B at column 5 (and 1 more in the line): mail software "
         "may drop it or act on it"}},
-      {"DEL", "Byte Barn\x7f",
+      {"DEL",
+       "Byte Barn\x7f",
        {"SETS.CTL:12:1: 0x7F (DEL) at column 10: a control byte to mail software, which may "
         "drop it"}},
-      {"soft CR", "Byte\x8d\x8d Barn",
+      {"soft CR",
+       "Byte\x8d\x8d Barn",
        {"SETS.CTL:12:1: 0x8D at column 5 (and 1 more in the line): a soft CR in FTN, where mail "
         "software may break the line"}},
-      {"each kind once", "\x01\x02\x7f\x8d",
+      {"each kind once",
+       "\x01\x02\x7f\x8d",
        {"SETS.CTL:12:1: ^A (0x01) at column 1: it begins an FTN kludge line, which mail "
         "software hides",
         "SETS.CTL:12:1: control byte 0x02 at column 2: mail software may drop it or act on it",
@@ -224,23 +229,20 @@ TEST(OriginCheck, BytesMailSoftwareTakesForMore) {
 
 TEST(OriginCheck, AnAreaTwiceNamesItsEchoes) {
   const std::vector<Echo> set = {
-      {12, {"one", ""}},
-      {7, {"seven"}},
-      {12, {"again", "again"}},
-      {250, {"far"}},
-      {0, {}},
+      {12, {"one", ""}}, {7, {"seven"}}, {12, {"again", "again"}}, {250, {"far"}}, {0, {}},
   };
-  EXPECT_EQ(report(set, {"2:280/464"}),
-            (std::vector<std::string>{
-                "SETS.CTL:12:2: echo 1 (area 12): empty origin line",
-                "SETS.CTL:12: echo 3 (area 12): echo 1 has this area too, so echoorig.ctl gets two "
-                "lines for it",
-                "SETS.CTL:12:2: echo 3 (area 12): repeats line 1, so that text comes up more "
-                "often",
-                "SETS.CTL:250: area number is no whole number from 1 to 200: no message area has it",
-                "SETS.CTL:0: area number is no whole number from 1 to 200: no message area has it",
-                "SETS.CTL:0: no origin lines, so tolva writes no line for this echo",
-            }));
+  EXPECT_EQ(
+      report(set, {"2:280/464"}),
+      (std::vector<std::string>{
+          "SETS.CTL:12:2: echo 1 (area 12): empty origin line",
+          "SETS.CTL:12: echo 3 (area 12): echo 1 has this area too, so echoorig.ctl gets two "
+          "lines for it",
+          "SETS.CTL:12:2: echo 3 (area 12): repeats line 1, so that text comes up more "
+          "often",
+          "SETS.CTL:250: area number is no whole number from 1 to 200: no message area has it",
+          "SETS.CTL:0: area number is no whole number from 1 to 200: no message area has it",
+          "SETS.CTL:0: no origin lines, so tolva writes no line for this echo",
+      }));
 }
 
 TEST(OriginCheck, TheSeventyNineCharacterBoundary) {
@@ -292,23 +294,23 @@ TEST(OriginCheck, EmptyAndRepeatedLines) {
       {40, {}},                 // an echo without lines gives no line at all
   };
   EXPECT_EQ(report(set, {"2:280/464"}, "FIDO.SET"), (std::vector<std::string>{
-                                                      "FIDO.SET:12:2: empty origin line",
-                                                      "FIDO.SET:12:4: repeats line 1, so that "
-                                                      "text comes up more often",
-                                                      "FIDO.SET:12:5: empty origin line",
-                                                      "FIDO.SET:12:6: repeats line 3, so that "
-                                                      "text comes up more often",
-                                                      "FIDO.SET:12:7: repeats line 1, so that "
-                                                      "text comes up more often",
-                                                      "FIDO.SET:200:1: empty origin line",
-                                                      "FIDO.SET:1.5: area number is no whole "
-                                                      "number from 1 to 200: no message area "
-                                                      "has it",
-                                                      "FIDO.SET:1.5:2: repeats line 1, so that "
-                                                      "text comes up more often",
-                                                      "FIDO.SET:40: no origin lines, so tolva "
-                                                      "writes no line for this echo",
-                                                  }));
+                                                        "FIDO.SET:12:2: empty origin line",
+                                                        "FIDO.SET:12:4: repeats line 1, so that "
+                                                        "text comes up more often",
+                                                        "FIDO.SET:12:5: empty origin line",
+                                                        "FIDO.SET:12:6: repeats line 3, so that "
+                                                        "text comes up more often",
+                                                        "FIDO.SET:12:7: repeats line 1, so that "
+                                                        "text comes up more often",
+                                                        "FIDO.SET:200:1: empty origin line",
+                                                        "FIDO.SET:1.5: area number is no whole "
+                                                        "number from 1 to 200: no message area "
+                                                        "has it",
+                                                        "FIDO.SET:1.5:2: repeats line 1, so that "
+                                                        "text comes up more often",
+                                                        "FIDO.SET:40: no origin lines, so tolva "
+                                                        "writes no line for this echo",
+                                                    }));
 }
 
 TEST(OriginCheck, ALineMayHaveMoreThanOneFinding) {
