@@ -215,7 +215,9 @@ std::string chosen_lines(std::string_view command_line, std::uint64_t seed, Pick
   OriginGenerator generator(seed);
   request = take_request(command_line, also);
   std::string lines;
-  for (const LoadedSet& set : load_requested_sets(request)) lines += output_lines(*set.table, generator);
+  for (const LoadedSet& set : load_requested_sets(request)) {
+    lines += output_lines(*set.table, generator);
+  }
   return lines;
 }
 
