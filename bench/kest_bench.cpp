@@ -488,6 +488,31 @@ int bench(const Options& o) {
   goal_row({"tolva --check, full set, median wall time", ms(check.a), ms(check.b) + " cat",
             ratio(check.a / check.b), "<= 2x", ""},
            check.a / check.b <= 2);
+  // The same with an AKA for most of the echoes, as a board in two networks
+  // checks; then with the set a second time through --also, against cat of
+  // the file twice.
+  const std::vector<std::string> akas = {"--check=2:280/464", "--aka=1-10,12=21:1/100",
+                                         "--aka=14-20,22=46:10/5@agoranet",
+                                         "--aka=24,25=1:123/45.6@fidonet"};
+  auto with_akas = [&](std::vector<std::string> tail) {
+    std::vector<std::string> command = {tolva};
+    command.insert(command.end(), akas.begin(), akas.end());
+    command.insert(command.end(), tail.begin(), tail.end());
+    return command;
+  };
+  // run_program fails the bench on any status but 0: nothing is to be found.
+  Pair aka_check = alternate(
+      o.runs, [&] { return run_program(with_akas({"SETS.CTL"}), batch); },
+      [&] { return run_program({o.cat, "SETS.CTL"}, batch); });
+  goal_row({"tolva --check with 3 AKAs, full set, median wall time", ms(aka_check.a),
+            ms(aka_check.b) + " cat", ratio(aka_check.a / aka_check.b), "<= 2x", ""},
+           aka_check.a / aka_check.b <= 2);
+  Pair also_check = alternate(
+      o.runs, [&] { return run_program(with_akas({"--also=SETS.CTL", "SETS.CTL"}), batch); },
+      [&] { return run_program({o.cat, "SETS.CTL", "SETS.CTL"}, batch); });
+  goal_row({"tolva --check with AKAs, the set twice (--also)", ms(also_check.a),
+            ms(also_check.b) + " cat x2", ratio(also_check.a / also_check.b), "<= 2x", ""},
+           also_check.a / also_check.b <= 2);
   Pair exported = alternate(
       o.runs,
       [&] {

@@ -55,8 +55,8 @@ fi
 append=""
 for set in $SETS; do
   status=0
-  # tolva's banner and wait message say nothing on success: dropped.
-  tolva $append "$set" >/dev/null || status=$?
+  # -q: no banner and no wait message; a failure's cause still comes.
+  tolva -q $append "$set" || status=$?
   if [ "$status" != 0 ]; then
     echo "nightly.sh: tolva $append $set ended with status $status" >&2
     exit "$status"

@@ -5,6 +5,7 @@
 
 #include "picker/origin_check.h"
 #include "picker/picker.h"
+#include "platform/files/append_preview.h"
 #include "platform/files/cp437.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
@@ -15,9 +16,9 @@ namespace {
 
 /// Reports a failure as the real run would end with it: the "was not
 /// found" message for a set that is not there, the cause for the rest.
-int failed(const Failure& failure, std::string_view origin_set_name, BatchOutput& o) {
+int failed(const Failure& failure, std::string_view set_in_hand, BatchOutput& o) {
   if (failure.kind == FailureKind::not_found) {
-    o.err << dos::shown_name(origin_set_name) << not_found_message << '\n';
+    o.err << dos::shown_name(set_in_hand) << not_found_message << '\n';
   } else {
     o.err << "tolva: " << failure.what() << '\n';
   }
@@ -50,10 +51,21 @@ int written(BatchOutput& o) {
 
 }  // namespace
 
-int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o) {
+/// With /A, what the append would cut off after echoorig.ctl's end mark.
+void tell_what_append_drops(const PickerRequest& request, BatchOutput& o) {
+  if (!request.append_mode) return;
+  if (std::uint64_t dropped = dos::append_would_drop(output_file_name)) {
+    o.err << "tolva: " << output_file_name << ": /A would drop the " << dropped
+          << (dropped == 1 ? " byte" : " bytes") << " after its Ctrl-Z end mark\n";
+  }
+}
+
+int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
+            std::span<const std::string> also) {
   PickerRequest request;
   try {
-    std::string lines = chosen_lines(command_line, seed, request);
+    std::string lines = chosen_lines(command_line, seed, request, also);
+    tell_what_append_drops(request, o);
     o.out << (readable ? readable_lines(lines) : lines);
     if (int status = written(o)) return status;
     // Every step of the real run short of the write, so that the status is
@@ -65,32 +77,32 @@ int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, Ba
     }
     return 0;
   } catch (const Failure& failure) {
-    return failed(failure, request.origin_set_name, o);
+    return failed(failure, request.set_in_hand, o);
   } catch (const std::exception& e) {
     return internal_error(e, o);
   }
 }
 
-int check_run(std::string_view address, std::string_view command_line, BatchOutput& o) {
-  if (!is_ftn_address(address)) {
-    o.err << "tolva: --check: \"" << control_glyphs(address)
-          << "\" is not an FTN address (zone:net/node, optionally .point and @domain, such as "
-             "2:280/464 or 1:123/45.6@fidonet)\n";
+int check_run(const CheckAddresses& addresses, std::string_view command_line, BatchOutput& o,
+              std::span<const std::string> also) {
+  if (std::string why = address_fault(addresses.main); !why.empty()) {
+    o.err << "tolva: --check: " << why << '\n';
     return exit_code::usage;
   }
-  std::string origin_set_name;
+  PickerRequest request;
   try {
-    PickerRequest request = take_command_line(command_line);
-    origin_set_name = request.origin_set_name;
-    auto table = load_requested_set(request);
-    std::vector<OriginFinding> findings = origin_findings(*table, address);
-    for (const OriginFinding& finding : findings) {
-      o.out << finding_line(origin_set_name, *table, finding) << '\n';
+    request = take_request(command_line, also);
+    bool found = false;
+    for (const LoadedSet& set : load_requested_sets(request)) {
+      for (const OriginFinding& finding : origin_findings(*set.table, addresses)) {
+        o.out << finding_line(set.name, *set.table, finding) << '\n';
+        found = true;
+      }
     }
     if (int status = written(o)) return status;
-    return findings.empty() ? exit_code::ok : exit_code::found;
+    return found ? exit_code::found : exit_code::ok;
   } catch (const Failure& failure) {
-    return failed(failure, origin_set_name, o);
+    return failed(failure, request.set_in_hand, o);
   } catch (const std::exception& e) {
     return internal_error(e, o);
   }

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "picker/origin_check.h"
 
 /// Where a run that writes nothing sends its texts.
 struct BatchOutput {
@@ -18,13 +22,20 @@ struct BatchOutput {
 /// it, or with /A the bytes that would be added), exactly, for the same
 /// seed.  `readable` (standard output is a terminal) shows them instead as
 /// CP437 glyphs in UTF-8 with LF line ends.  Returns the exit status the
-/// real run would have, 74 when standard output cannot be written.
-int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o);
+/// real run would have, 74 when standard output cannot be written.  With
+/// /A onto an echoorig.ctl whose Ctrl-Z end mark has bytes after it, the
+/// bytes the real run would drop are told on standard error.  `also`: the
+/// --also sets, whose lines follow.
+int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
+            std::span<const std::string> also = {});
 
-/// Checks every origin line of the set against an FTN origin line with
-/// `address` and writes one report line per finding.  Returns 0 when
-/// nothing was found, 1 when something was, 64 for an address that is none
-/// (the message names it), and the run's statuses when the set cannot be
-/// loaded.  A "/A" in front of the name is taken and changes nothing, so a
-/// batch file can check with the same command tail it runs with.
-int check_run(std::string_view address, std::string_view command_line, BatchOutput& o);
+/// Checks every echo of the set, and of the --also sets after it, each
+/// origin line against an FTN origin line with its echo's address, and
+/// writes one report line per finding.  Every set is loaded before the
+/// first line is written.  Returns 0 when nothing was found, 1 when
+/// something was, 64 for a main address that is none (the message names
+/// it), and the run's statuses when a set cannot be loaded.  A "/A" in
+/// front of the name is taken and changes nothing, so a batch file can
+/// check with the same command tail it runs with.
+int check_run(const CheckAddresses& addresses, std::string_view command_line, BatchOutput& o,
+              std::span<const std::string> also = {});

@@ -24,7 +24,7 @@ BatchResult dry(std::string_view command_line, std::uint64_t seed, bool readable
 BatchResult check(std::string_view address, std::string_view command_line) {
   std::ostringstream out, err;
   BatchOutput o{out, err};
-  int status = check_run(address, command_line, o);
+  int status = check_run({std::string(address), {}}, command_line, o);
   return {status, out.str(), err.str()};
 }
 
@@ -131,7 +131,9 @@ TEST(DryRun, AnOutputThatCannotBeWritten) {
 
 TEST(Check, StatusesAndReport) {
   ScopedTempDir dir;
-  write_file("CLEAN.SET", three_echoes());
+  std::string clean_set = three_echoes();
+  clean_set[clean_set.find('\x01')] = ' ';  // ^A is a finding of its own
+  write_file("CLEAN.SET", clean_set);
   EchoTable table = blank_table();
   table.echo_count = 1;
   table.slots[1] = {12, 2, {}};

@@ -29,7 +29,7 @@ bool on_a_terminal() {
 int main(int argc, char** argv) {
   PickerOptions options = take_options(argc, argv);
   if (!options.error.empty()) {
-    return refuse_options("tolva", options.error, options.unknown_option, picker_usage(),
+    return refuse_options("tolva", options.error, options.show_usage, picker_usage(),
                           std::cerr);
   }
   if (options.help) return show_information("tolva", picker_usage(), std::cout, std::cerr);
@@ -43,20 +43,27 @@ int main(int argc, char** argv) {
   // file of echoorig.ctl behind; a signal inherited ignored (nohup) stays so.
   take_ending_signals();
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
+  // --verbose: the seed, so that --seed=N repeats this run byte for byte.
+  if (options.verbose) std::cerr << "seed " << seed << std::endl;
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
     case PickerMode::dry_run:
-      return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch);
-    case PickerMode::check: return check_run(options.address, options.command_line, batch);
+      return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also);
+    case PickerMode::check:
+      return check_run({options.address, options.akas}, options.command_line, batch,
+                       options.also);
     case PickerMode::run: break;
   }
   // The screen says what the PC program said; where standard error is no
-  // terminal (cron's mail, a log) the cause of a failure goes there too.
-  PickerScreen screen{std::cout, on_a_terminal(), ::isatty(STDERR_FILENO) ? nullptr : &std::cerr};
+  // terminal (cron's mail, a log), or --quiet silences the screen, the cause
+  // of a failure goes there too.
+  const bool causes = options.quiet || !::isatty(STDERR_FILENO);
+  PickerScreen screen{std::cout, on_a_terminal() && !options.quiet, causes ? &std::cerr : nullptr,
+                      options.quiet};
   // A terminal gets its own colours back however the run ends.
   if (screen.ansi) {
     set_give_back_text(ansi_reset);
     fill_give_back(STDOUT_FILENO, nullptr);
   }
-  return picker_run(options.command_line, seed, screen);
+  return picker_run(options.command_line, seed, screen, options.also);
 }

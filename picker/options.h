@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "picker/origin_check.h"
 
 /// What the run does with the set it loads.
 enum class PickerMode {
@@ -20,6 +23,10 @@ struct PickerOptions {
   PickerMode mode = PickerMode::run;
   std::optional<std::uint64_t> seed;  ///< --seed=N; else the run seeds itself
   std::string address;                ///< --check's FTN address, exactly as given
+  std::vector<Aka> akas;              ///< --aka's, in the order given
+  std::vector<std::string> also;      ///< --also's sets, as given (UTF-8 from the host)
+  bool quiet = false;                 ///< -q, --quiet: no banner, no wait message
+  bool verbose = false;               ///< -v, --verbose: the seed on standard error
   bool help = false;                  ///< --help or -h
   bool version = false;               ///< --version
   std::string command_line;           ///< the DOS command tail, its arguments joined by blanks
@@ -27,6 +34,7 @@ struct PickerOptions {
   /// missing value), for standard error; empty when they can.
   std::string error;
   bool unknown_option = false;  ///< the error is an option the picker does not know
+  bool show_usage = false;      ///< the error wants the whole usage after it (unknown, a bad --aka)
 };
 
 /// Takes the options from argv[1] on and joins what follows them into the

@@ -78,6 +78,53 @@ TEST(PickerOptions, EveryForm) {
        "2:280/464",
        "S",
        "--dry-run and --check do not go together"},
+      // The check draws no line: a seed or telling one would mean nothing.
+      {{"--check=2:280/464", "--seed=3", "S"},
+       check,
+       {},
+       "",
+       "S",
+       "--check and --seed do not go together: the check draws no line"},
+      {{"--seed=3", "--check=2:280/464", "S"},
+       check,
+       {},
+       "",
+       "S",
+       "--check and --seed do not go together: the check draws no line"},
+      {{"-v", "--check=2:280/464", "S"},
+       check,
+       {},
+       "",
+       "S",
+       "--check and --verbose do not go together: the check draws no line"},
+      {{"--aka=12=21:1/100", "S"},
+       run,
+       {},
+       "",
+       "S",
+       "--aka needs --check: an AKA is an address to check echoes with"},
+      {{"--aka=12=21:1/100", "--dry-run", "S"},
+       dry_run,
+       {},
+       "",
+       "S",
+       "--aka needs --check: an AKA is an address to check echoes with"},
+      {{"--check=2:280/464", "--aka=10-20=21:1/100", "--aka=15=21:1/101", "S"},
+       check,
+       {},
+       "",
+       "S",
+       "--aka: area 15 is given two addresses"},
+      {{"--check=2:280/464", "--aka=1-5", "S"},
+       check,
+       {},
+       "",
+       "S",
+       "--aka: \"1-5\" is not AREAS=ADDRESS (AREAS an area from 1 to 200 such as 12, a range "
+       "such as 12-20, or a list such as 12,14-16)"},
+      {{"--also="}, run, {}, "", "", "--also needs the name of a set"},
+      {{"-q", "--quiet", "S"}, run, {}, "", "S", "--quiet repeats -q"},
+      {{"-v", "-v", "S"}, run, {}, "", "S", "-v is given twice"},
       {{"--seed=\x1b[2J", "S"},
        run,
        {},
@@ -132,6 +179,39 @@ TEST(PickerOptions, HelpOrVersionAloneOrFirst) {
     EXPECT_EQ(o.version, c.version);
     EXPECT_EQ(o.command_line, c.command_line);
   }
+}
+
+TEST(PickerOptions, AkaAlsoQuietAndVerbose) {
+  PickerOptions o = options_of({"--check=2:280/464", "--aka=12,14-16=21:1/100", "--also", "b.set",
+                                "--aka=3=1:1/1", "--also=C\xC3\xA9.SET", "-q", "/A", "a.set"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, PickerMode::check);
+  ASSERT_EQ(o.akas.size(), 2u);
+  EXPECT_EQ(o.akas[0].address, "21:1/100");
+  EXPECT_EQ(o.akas[0].areas, (std::vector<std::pair<int, int>>{{12, 12}, {14, 16}}));
+  EXPECT_EQ(o.akas[1].address, "1:1/1");
+  EXPECT_EQ(o.also, (std::vector<std::string>{"b.set", "C\xC3\xA9.SET"}));
+  EXPECT_TRUE(o.quiet);
+  EXPECT_FALSE(o.verbose);
+  EXPECT_EQ(o.command_line, "/A a.set");
+
+  PickerOptions v = options_of({"--verbose", "--quiet", "--seed=5", "S"});
+  EXPECT_EQ(v.error, "");
+  EXPECT_TRUE(v.verbose);
+  EXPECT_TRUE(v.quiet);
+  EXPECT_EQ(v.seed, 5u);
+}
+
+TEST(PickerOptions, ABadAkaAsksForTheWholeUsage) {
+  EXPECT_TRUE(options_of({"--check=2:280/464", "--aka=x=1:1/1", "S"}).show_usage);
+  EXPECT_TRUE(options_of({"--check=2:280/464", "--aka=1=01:1/1", "S"}).show_usage);
+  EXPECT_TRUE(
+      options_of({"--check=2:280/464", "--aka=1-9=1:1/1", "--aka=9=1:1/2", "S"}).show_usage);
+  EXPECT_TRUE(options_of({"--frobnicate"}).show_usage);
+  EXPECT_FALSE(options_of({"--seed=x"}).show_usage);
+  EXPECT_FALSE(options_of({"--aka=1=1:1/1", "S"}).show_usage);  // without --check: a pointer
+  // The first fault decides: a bad seed before a bad AKA.
+  EXPECT_FALSE(options_of({"--seed=x", "--check=2:280/464", "--aka=x", "S"}).show_usage);
 }
 
 TEST(PickerOptions, OnlyAnUnknownOptionAsksForTheWholeUsage) {

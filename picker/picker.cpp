@@ -100,6 +100,13 @@ PickerRequest take_command_line(std::string_view command_line) {
   } else {
     request.origin_set_name = text;
   }
+  request.set_in_hand = request.origin_set_name;
+  return request;
+}
+
+PickerRequest take_request(std::string_view command_line, std::span<const std::string> also) {
+  PickerRequest request = take_command_line(command_line);
+  for (const std::string& name : also) request.also.push_back(dos::ascii_upper(pc_bytes(name)));
   return request;
 }
 
@@ -161,55 +168,77 @@ std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request) {
   return table;
 }
 
-std::string chosen_lines(std::string_view command_line, std::uint64_t seed,
-                         PickerRequest& request) {
-  OriginGenerator generator(seed);
-  request = take_command_line(command_line);
-  auto table = load_requested_set(request);
-  return output_lines(*table, generator);
+std::vector<LoadedSet> load_requested_sets(PickerRequest& request) {
+  std::vector<LoadedSet> sets;
+  request.set_in_hand = request.origin_set_name;
+  sets.push_back({request.origin_set_name, load_requested_set(request)});
+  for (const std::string& name : request.also) {
+    request.set_in_hand = name;
+    PickerRequest one;
+    one.origin_set_name = name;
+    sets.push_back({name, load_requested_set(one)});
+  }
+  return sets;
 }
 
-int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen) {
-  clear_screen(screen);
-  print_line(screen, picker_banner, 15, 4);
-  print_line(screen, "", 15, 4);
-  print_line(screen, wait_message, 11, 0);
+std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
+                         std::span<const std::string> also) {
+  OriginGenerator generator(seed);
+  request = take_request(command_line, also);
+  std::string lines;
+  for (const LoadedSet& set : load_requested_sets(request)) {
+    lines += output_lines(*set.table, generator);
+  }
+  return lines;
+}
+
+int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen,
+               std::span<const std::string> also) {
+  if (!screen.quiet) {
+    clear_screen(screen);
+    print_line(screen, picker_banner, 15, 4);
+    print_line(screen, "", 15, 4);
+    print_line(screen, wait_message, 11, 0);
+  }
 
   // From here on every failure ends the run through the handler below.
   PickerRequest request;
   try {
-    std::string lines = chosen_lines(command_line, seed, request);
+    std::string lines = chosen_lines(command_line, seed, request, also);
 
     if (request.append_mode) {
       dos::append_file(output_file_name, lines);
     } else {
-      print_line(screen, "", 11, 0);
+      if (!screen.quiet) print_line(screen, "", 11, 0);
       dos::replace_file(output_file_name, lines);
     }
-    clear_screen(screen);
+    if (!screen.quiet) clear_screen(screen);
     restore_colours(screen);
     return exit_code::ok;
   } catch (const Failure& failure) {
-    print_line(screen, "", 11, 0);
-    if (failure.kind == FailureKind::not_found) {
-      print_line(screen, shown(screen, request.origin_set_name) + std::string(not_found_message),
-                 28, 0);
+    if (!screen.quiet) {
+      print_line(screen, "", 11, 0);
+      if (failure.kind == FailureKind::not_found) {
+        print_line(screen, shown(screen, request.set_in_hand) + std::string(not_found_message), 28,
+                   0);
+      }
     }
     restore_colours(screen);
     if (screen.causes) *screen.causes << "tolva: " << failure.what() << '\n';
     return exit_status(failure.kind);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Out of memory or the like: no message is known for it.
-    print_line(screen, "", 11, 0);
+    if (!screen.quiet) print_line(screen, "", 11, 0);
     restore_colours(screen);
+    if (screen.quiet && screen.causes) *screen.causes << "tolva: " << e.what() << '\n';
     return exit_code::software;
   }
 }
 
 std::string picker_usage() {
-  return "Usage: tolva [--seed=N] [/A ]SETNAME\n"
-         "       tolva --dry-run [--seed=N] [/A ]SETNAME\n"
-         "       tolva --check=ADDRESS [/A ]SETNAME\n"
+  return "Usage: tolva [-q] [-v] [--seed=N] [--also=SET]... [/A ]SETNAME\n"
+         "       tolva --dry-run [-v] [--seed=N] [--also=SET]... [/A ]SETNAME\n"
+         "       tolva --check=ADDRESS [--aka=AREAS=AKA]... [--also=SET]... [/A ]SETNAME\n"
          "Loads the origin set SETNAME, chooses one origin line at random for each of\n"
          "its echoes and writes them to echoorig.ctl in the current directory, one line\n"
          "per echo.  With /A the lines are added to the end of echoorig.ctl instead.\n"
@@ -219,26 +248,40 @@ std::string picker_usage() {
          "\n"
          "Options (before the name; -- ends them):\n"
          "  --dry-run          write nothing: print the bytes echoorig.ctl would get\n"
-         "                     (with /A, the bytes that would be added)\n"
+         "                     (with /A, the bytes that would be added, and on standard\n"
+         "                     error how many bytes after a Ctrl-Z end mark /A drops)\n"
          "  --check=ADDRESS    write nothing: report every origin line that is too long\n"
          "                     as an FTN origin line with ADDRESS (zone:net/node[.point]\n"
-         "                     [@domain]), empty, or repeated within its echo\n"
+         "                     [@domain], as the mail software prints it), empty,\n"
+         "                     repeated within its echo, or holding ^A, a control byte,\n"
+         "                     DEL or a soft CR (0x8D); every echo with no lines, and an\n"
+         "                     area outside 1-200 or twice in the set\n"
+         "  --aka=AREAS=AKA    with --check: measure the echoes of AREAS (12, 12-20,\n"
+         "                     12,14-16) with the address AKA; may be given again\n"
+         "  --also=SET         the echoes of SET too, after those of SETNAME, in the\n"
+         "                     same one write; may be given again\n"
          "  --seed=N           draw from seed N (0 to 18446744073709551615): the same N\n"
          "                     and set give the same lines\n"
+         "  -q, --quiet        no banner and no wait message; a failure's cause still\n"
+         "                     goes to standard error\n"
+         "  -v, --verbose      tell the seed drawn from on standard error (seed N)\n"
          "  -h, --help         show this help\n"
          "  --version          show the version\n"
+         "--check goes with neither --dry-run, --seed nor --verbose.\n"
          "\n"
          "Exit status:\n"
          "   0  done; with --check, nothing found\n"
          "   1  --check found something\n"
          "  64  unusable name (wildcard, control character, unmapped drive, missing\n"
          "      folder, a folder where a file belongs, or /A with nothing after it),\n"
-         "      an unknown option, or a bad seed or address\n"
-         "  65  the origin set holds a bad number or ends before its last line\n"
-         "  66  the origin set was not found, or no name was given\n"
+         "      an unknown option, options that do not go together, or a bad seed,\n"
+         "      address or --aka\n"
+         "  65  an origin set holds a bad number or ends before its last line\n"
+         "  66  an origin set was not found, or no name was given\n"
          "  73  echoorig.ctl could not be written (read-only, a folder, a full disk)\n"
-         "  74  the origin set could not be read, or standard output not written\n"
-         "  75  /A: echoorig.ctl locked by another program for 30 s; try again later\n";
+         "  74  an origin set could not be read, or standard output not written\n"
+         "  75  /A: echoorig.ctl locked by another program for 30 s; try again later\n"
+         "With --also, the first set that fails gives the status, and nothing is written.\n";
 }
 
 std::string command_line_of(int argc, const char* const* argv) {

@@ -8,8 +8,10 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/origin_set.h"
 #include "shared/version.h"
@@ -32,18 +34,28 @@ struct PickerScreen {
   /// standard error, so that cron's mail or a log tells why, not only the
   /// status.  None when null.
   std::ostream* causes = nullptr;
+  /// -q: no banner, no wait message, no clearing: nothing but the causes.
+  bool quiet = false;
 };
 
 /// What the command line asks for.
 struct PickerRequest {
   bool append_mode = false;
   std::string origin_set_name;  ///< upper-cased; may be empty
+  /// --also's sets, DOS names upper-cased as the command line is, in order:
+  /// their echoes follow those of origin_set_name, in the same one write.
+  std::vector<std::string> also;
+  /// The set a failure names: the one in hand (being loaded) when it came.
+  std::string set_in_hand;
 };
 
 /// Takes the command line (the text after the program name): leading blanks
 /// skipped, a-z upper-cased, "/A" and the one character after it taken as
 /// the switch.  Exactly "/A" leaves no name at all: unusable_name.
 PickerRequest take_command_line(std::string_view command_line);
+/// The command line and --also's names, which arrive in UTF-8 as the
+/// command line does and become DOS names the same way.
+PickerRequest take_request(std::string_view command_line, std::span<const std::string> also);
 
 /// The uniform generator, drawn once per echo entry: values in [0, 1).
 struct OriginGenerator {
@@ -74,15 +86,28 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator);
 /// The set the command line names, loaded as the run loads it (an empty
 /// name is not_found).  On the heap, as the table is large.
 std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request);
-/// The run up to what echoorig.ctl gets: takes the command line into
-/// `request` (so that a failure handler can name the set), loads the set and
-/// draws its lines from `seed`.  The real run and the dry run both start so.
-std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request);
+
+struct LoadedSet {
+  std::string name;  ///< the DOS name, as the request gives it
+  std::unique_ptr<EchoTable> table;
+};
+/// Every set of the request, the command line's first, then --also's: all
+/// are loaded before any is used, so that a missing or bad one ends the run
+/// before anything is written.  The one in hand is kept in set_in_hand.
+std::vector<LoadedSet> load_requested_sets(PickerRequest& request);
+
+/// The run up to what echoorig.ctl gets: takes the command line and --also's
+/// names into `request` (so that a failure handler can name the set), loads
+/// the sets and draws their lines from `seed`, the sets one after another.
+/// The real run and the dry run both start so.
+std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
+                         std::span<const std::string> also = {});
 
 /// The whole run for a command line, seeded with `seed` (run_seed() for a
 /// real run).  Returns the exit
 /// status: 0, or exit_status() of the failure that ended the run.
-int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen);
+int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen,
+               std::span<const std::string> also = {});
 
 /// Short usage text for --help, -h and /?.
 std::string picker_usage();

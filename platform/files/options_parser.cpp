@@ -29,7 +29,7 @@ void fail(ParsedArguments& parsed, std::string why, bool unknown = false) {
 /// a value the table refuses and an option that conflicts with an earlier one.
 void take(ParsedArguments& parsed, const OptionRules& rules, const OptionSpec& spec,
           std::string_view name, std::string_view value, bool value_missing) {
-  if (const TakenOption* first = taken(parsed, spec.id)) {
+  if (const TakenOption* first = spec.repeatable ? nullptr : taken(parsed, spec.id)) {
     fail(parsed, first->name == name ? std::string(name) + " is given twice"
                                      : std::string(name) + " repeats " + std::string(first->name));
     return;

@@ -12,7 +12,8 @@
 // - A spelling marked `only_alone` (the DOS `/?`) is the option only as the
 //   one argument; anywhere else it is an ordinary argument.
 // - Every option is taken once: a second time (in either spelling) is refused,
-//   as is an option given with one it does not go with.
+//   as is an option given with one it does not go with.  Only an option
+//   marked `repeatable` (one that adds to a list) may be given again.
 // - Faults are found in the order of the arguments and the first one is
 //   told; an unknown option asks for the whole usage, any other fault for a
 //   short pointer to --help (see refuse_options).
@@ -33,6 +34,7 @@ struct OptionSpec {
   /// Why a value cannot be used, for standard error; empty when it can.
   /// Null: any value is taken (the program may still refuse it later).
   std::string (*refuse_value)(std::string_view value) = nullptr;
+  bool repeatable = false;  ///< may be given more than once, each time taken
 };
 
 /// Two options that do not go together, and what to say when both are given.
@@ -55,7 +57,7 @@ struct TakenOption {
 };
 
 struct ParsedArguments {
-  std::vector<TakenOption> options;         ///< in the order given, each id once
+  std::vector<TakenOption> options;         ///< in the order given, each id once unless repeatable
   std::vector<std::string_view> arguments;  ///< what is no option, in order
   int first_argument = 0;  ///< with first_argument_ends, the argv index where they begin
   /// Why the options cannot be used, for standard error; empty when they can.

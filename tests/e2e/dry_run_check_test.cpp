@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include "tests/e2e/e2e_support.h"
@@ -258,6 +260,371 @@ TEST(CheckOfTheRealProgram, ChecksBeforeItPicks) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"),
             " 12 " + origin_line(std::string(56, 'x')) + "\r\n");
+}
+
+// ---- Options that do not go together ---------------------------------------
+
+TEST(OptionsOfTheRealProgram, WhatDoesNotGoTogetherIsRefused) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", three_echoes());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;  ///< its first line
+    bool usage;       ///< the whole usage follows
+  };
+  const Case cases[] = {
+      {{"--check=2:280/464", "--seed=3", "SETS.CTL"},
+       "tolva: --check and --seed do not go together: the check draws no line",
+       false},
+      {{"--seed", "3", "--check", "2:280/464", "SETS.CTL"},
+       "tolva: --check and --seed do not go together: the check draws no line",
+       false},
+      {{"--dry-run", "--check=2:280/464", "SETS.CTL"},
+       "tolva: --dry-run and --check do not go together",
+       false},
+      {{"--check=2:280/464", "-v", "SETS.CTL"},
+       "tolva: --check and --verbose do not go together: the check draws no line",
+       false},
+      {{"--seed=1", "--seed=1", "SETS.CTL"}, "tolva: --seed is given twice", false},
+      {{"--aka=12=21:1/100", "SETS.CTL"},
+       "tolva: --aka needs --check: an AKA is an address to check echoes with",
+       false},
+      {{"--check=2:280/464", "--aka=12", "SETS.CTL"},
+       "tolva: --aka: \"12\" is not AREAS=ADDRESS (AREAS an area from 1 to 200 such as 12, a "
+       "range such as 12-20, or a list such as 12,14-16)",
+       true},
+      {{"--check=2:280/464", "--aka=20-12=21:1/100", "SETS.CTL"},
+       "tolva: --aka: \"20-12=21:1/100\" is not AREAS=ADDRESS (AREAS an area from 1 to 200 such "
+       "as 12, a range such as 12-20, or a list such as 12,14-16)",
+       true},
+      {{"--check=2:280/464", "--aka=12=21:01/100", "SETS.CTL"},
+       "tolva: --aka: \"21:01/100\" has a leading zero, which no tosser prints: give the address "
+       "as your mail software writes it, such as 21:1/100",
+       true},
+      {{"--check=2:280/464", "--aka=10-20=21:1/100", "--aka=12,30=21:1/101", "SETS.CTL"},
+       "tolva: --aka: area 12 is given two addresses",
+       true},
+      {{"--also=", "SETS.CTL"}, "tolva: --also needs the name of a set", false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    PipeRunResult r = run_piped(TOLVA_PROGRAM, c.arguments, bbs.path);
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(c.err + "\n")) << r.err;
+    EXPECT_EQ(r.err.find("Usage: tolva") != std::string::npos, c.usage) << r.err;
+    if (!c.usage) {
+      EXPECT_EQ(r.err, c.err + "\nTry tolva --help.\n");
+    }
+    EXPECT_FALSE(file_exists(bbs.path + "/echoorig.ctl"));
+  }
+}
+
+// ---- The dry run of /A onto an end mark with bytes after it -----------------
+
+TEST(DryRunOfTheRealProgram, TellsWhatAppendingWouldDropAfterTheEndMark) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", three_echoes());
+  struct Case {
+    std::string tail;  ///< what echoorig.ctl holds after its old line
+    std::string err;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\x1a", ""},  // the end mark alone: written over, nothing lost
+      {"\x1a"
+       "junk\r\n",
+       "tolva: echoorig.ctl: /A would drop the 6 bytes after its Ctrl-Z end mark\n"},
+      {"\x1a"
+       "x",
+       "tolva: echoorig.ctl: /A would drop the 1 byte after its Ctrl-Z end mark\n"},
+      {std::string(40, '\x1a'),
+       "tolva: echoorig.ctl: /A would drop the 39 bytes after its Ctrl-Z end mark\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const std::string before = old_echoorig + c.tail;
+    write_file(bbs.path + "/echoorig.ctl", before);
+    PipeRunResult dry =
+        run_piped(TOLVA_PROGRAM, {"--dry-run", "--seed=5", "/A", "SETS.CTL"}, bbs.path);
+    EXPECT_EQ(dry.exit_code, 0);
+    EXPECT_EQ(dry.err, c.err);
+    EXPECT_EQ(dry.out.size(), 3u * 66);  // the bytes alone, as ever
+    EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"), before);
+    // The real run drops what the dry run said, and adds what it showed.
+    ASSERT_EQ(run_piped(TOLVA_PROGRAM, {"--seed=5", "/A", "SETS.CTL"}, bbs.path).exit_code, 0);
+    EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"), old_echoorig + dry.out);
+  }
+  // Replacing drops nothing it has to tell: the whole file goes.
+  write_file(bbs.path + "/echoorig.ctl", old_echoorig +
+                                             "\x1a"
+                                             "junk");
+  PipeRunResult replace = run_piped(TOLVA_PROGRAM, {"--dry-run", "SETS.CTL"}, bbs.path);
+  EXPECT_EQ(replace.exit_code, 0);
+  EXPECT_EQ(replace.err, "");
+}
+
+// ---- The check an FTN sysop needs -------------------------------------------
+
+TEST(CheckOfTheRealProgram, AddressesAsTossersPrintThem) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/FIDO.SET", set_file_bytes({{12, {std::string(48, 'x')}}}));
+  struct Case {
+    std::string address;
+    int status;
+    std::string out, err;
+  };
+  const std::string domain_32(32, 'd');
+  const Case cases[] = {
+      {"2:280/464", 0, "", ""},
+      // A 4D form is 2 longer: 48 + 14 + 11 = 73 still fits.
+      {"2:280/464.0", 0, "", ""},
+      {"2:280/464@" + domain_32, 1, "FIDO.SET:12:1: 104 characters as an origin line, 25 over 79\n",
+       ""},
+      {"2:280/464@" + domain_32 + "d", 64, "",
+       "tolva: --check: \"2:280/464@" + domain_32 +
+           "d\" has a domain of 33 characters; an FTN domain has at most 32\n"},
+      {"2:0280/464", 64, "",
+       "tolva: --check: \"2:0280/464\" has a leading zero, which no tosser prints: give the "
+       "address as your mail software writes it, such as 2:280/464\n"},
+      {"002:280/464.01", 64, "",
+       "tolva: --check: \"002:280/464.01\" has a leading zero, which no tosser prints: give the "
+       "address as your mail software writes it, such as 2:280/464.1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    PipeRunResult r = run_piped(TOLVA_PROGRAM, {"--check=" + c.address, "FIDO.SET"}, bbs.path);
+    EXPECT_EQ(r.exit_code, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(CheckOfTheRealProgram, AkasMeasureTheirEchoes) {
+  ScopedTempDir bbs;
+  // 57 characters: one too many with 2:280/464, just right with 21:1/100.
+  const std::string line(57, 'x');
+  write_file(
+      bbs.path + "/FIDO.SET",
+      set_file_bytes({{12, {line}}, {14, {line}}, {15, {line}}, {16, {line}}, {20, {line}}}));
+  struct Case {
+    std::vector<std::string> akas;
+    std::string out;
+  };
+  const std::string over = ":1: 80 characters as an origin line, 1 over 79\n";
+  const Case cases[] = {
+      {{},
+       "FIDO.SET:12" + over + "FIDO.SET:14" + over + "FIDO.SET:15" + over + "FIDO.SET:16" + over +
+           "FIDO.SET:20" + over},
+      {{"--aka=12,14-16=21:1/100"}, "FIDO.SET:20" + over},
+      {{"--aka=12=21:1/100", "--aka=14-20=21:1/100"}, ""},
+      {{"--aka=15=21:1/100", "--aka=12,20=1:1/1"}, "FIDO.SET:14" + over + "FIDO.SET:16" + over},
+      // A longer AKA is named in the finding.
+      {{"--aka=16=2:280/4640"},
+       "FIDO.SET:12" + over + "FIDO.SET:14" + over + "FIDO.SET:15" + over +
+           "FIDO.SET:16:1: 81 characters as an origin line from 2:280/4640, 2 over 79\n" +
+           "FIDO.SET:20" + over},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--check=2:280/464"};
+    arguments.insert(arguments.end(), c.akas.begin(), c.akas.end());
+    arguments.push_back("FIDO.SET");
+    SCOPED_TRACE(c.akas.empty() ? "no AKA" : c.akas[0]);
+    PipeRunResult r = run_piped(TOLVA_PROGRAM, arguments, bbs.path);
+    EXPECT_EQ(r.exit_code, c.out.empty() ? 0 : 1) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CheckOfTheRealProgram, EachFindingHasItsOwnText) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/FIDO.SET", set_file_bytes({{12, {"Byte Barn\x01PID: x", "tab\there"}},
+                                                     {7, {}},
+                                                     {250, {"far out\x7f"}},
+                                                     {12,
+                                                      {"soft\x8d"
+                                                       "CR",
+                                                       "soft\x8d"
+                                                       "CR"}},
+                                                     {3, {"fine"}}}));
+  PipeRunResult r = run_piped(TOLVA_PROGRAM, {"--check=2:280/464", "FIDO.SET"}, bbs.path);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "FIDO.SET:12:1: echo 1 (area 12): ^A (0x01) at column 10: it begins an FTN kludge "
+            "line, which mail software hides\n"
+            "FIDO.SET:12:2: echo 1 (area 12): control byte 0x09 at column 4: mail software may "
+            "drop it or act on it\n"
+            "FIDO.SET:7: no origin lines, so tolva writes no line for this echo\n"
+            "FIDO.SET:250: area number is no whole number from 1 to 200: no message area has it\n"
+            "FIDO.SET:250:1: 0x7F (DEL) at column 8: a control byte to mail software, which may "
+            "drop it\n"
+            "FIDO.SET:12: echo 4 (area 12): echo 1 has this area too, so echoorig.ctl gets two "
+            "lines for it\n"
+            "FIDO.SET:12:1: echo 4 (area 12): 0x8D at column 5: a soft CR in FTN, where mail "
+            "software may break the line\n"
+            "FIDO.SET:12:2: echo 4 (area 12): repeats line 1, so that text comes up more often\n"
+            "FIDO.SET:12:2: echo 4 (area 12): 0x8D at column 5: a soft CR in FTN, where mail "
+            "software may break the line\n");
+  // What the check says of area 7 holds: tolva writes it no line.
+  ASSERT_EQ(run_piped(TOLVA_PROGRAM, {"FIDO.SET"}, bbs.path).exit_code, 0);
+  const std::string written = read_file(bbs.path + "/echoorig.ctl");
+  EXPECT_EQ(written.size(), 4u * 66);
+  EXPECT_EQ(written.find("  7 "), std::string::npos);
+}
+
+// ---- For cron and scripts ---------------------------------------------------
+
+TEST(QuietOfTheRealProgram, SaysNothingButACause) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", three_echoes());
+  for (const char* quiet : {"-q", "--quiet"}) {
+    SCOPED_TRACE(quiet);
+    PipeRunResult r = run_piped(TOLVA_PROGRAM, {quiet, "--seed=4", "SETS.CTL"}, bbs.path);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"),
+              run_piped(TOLVA_PROGRAM, {"--dry-run", "--seed=4", "SETS.CTL"}, bbs.path).out);
+
+    PipeRunResult missing = run_piped(TOLVA_PROGRAM, {quiet, "/A", "NONE.SET"}, bbs.path);
+    EXPECT_EQ(missing.exit_code, 66);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(missing.err.starts_with("tolva: NONE.SET: ")) << missing.err;
+    EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+  }
+}
+
+TEST(QuietOfTheRealProgram, OnATerminalShowsNothingAtAll) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", three_echoes());
+  TerminalRun run(tolva_in(bbs.path, {"-q", "SETS.CTL"}));
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(run.output(), "");  // no banner, no colours, no clearing
+  EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl").size(), 3u * 66);
+
+  // A failure's cause reaches the terminal all the same, through standard error.
+  TerminalRun failing(tolva_in(bbs.path, {"-q", "NONE.SET"}));
+  ASSERT_TRUE(failing.wait_for_exit());
+  EXPECT_EQ(failing.exit_code(), 66);
+  EXPECT_TRUE(failing.output().starts_with("tolva: NONE.SET: ")) << failing.output();
+  EXPECT_EQ(failing.output().find('\x1b'), std::string::npos) << failing.output();
+}
+
+TEST(VerboseOfTheRealProgram, TellsTheSeedThatRepeatsTheRun) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", three_echoes());
+  for (const char* verbose : {"-v", "--verbose"}) {
+    SCOPED_TRACE(verbose);
+    PipeRunResult r = run_piped(TOLVA_PROGRAM, {verbose, "-q", "SETS.CTL"}, bbs.path);
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    ASSERT_TRUE(r.err.starts_with("seed ") && r.err.ends_with("\n")) << r.err;
+    const std::string seed = r.err.substr(5, r.err.size() - 6);
+    EXPECT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
+    const std::string first = read_file(bbs.path + "/echoorig.ctl");
+    std::remove((bbs.path + "/echoorig.ctl").c_str());
+    ASSERT_EQ(run_piped(TOLVA_PROGRAM, {"--seed=" + seed, "SETS.CTL"}, bbs.path).exit_code, 0);
+    EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"), first);
+    // The dry run tells it too, on standard error, its output the bytes alone.
+    PipeRunResult dry =
+        run_piped(TOLVA_PROGRAM, {"--dry-run", verbose, "--seed=" + seed, "SETS.CTL"}, bbs.path);
+    EXPECT_EQ(dry.err, "seed " + seed + "\n");
+    EXPECT_EQ(dry.out, first);
+  }
+}
+
+/// A set of one echo whose lines all carry `tag`, so each set's lines show.
+std::string tagged_set(int area, const std::string& tag) {
+  return set_file_bytes({{area, {tag + " 1", tag + " 2", tag + " 3"}}, {area + 1, {tag + " x"}}});
+}
+
+TEST(AlsoOfTheRealProgram, SeveralSetsInOneWrite) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/A.SET", tagged_set(10, "a"));
+  write_file(bbs.path + "/B.SET", tagged_set(20, "b"));
+  write_file(bbs.path + "/CAF\xC3\xA9.SET", tagged_set(30, "c"));  // CAFé.SET
+  const std::vector<std::string> also = {"--also=b.set", "--also", "caf\xC3\xA9.set"};
+  auto with = [&](std::vector<std::string> front, std::vector<std::string> tail) {
+    front.insert(front.end(), also.begin(), also.end());
+    front.insert(front.end(), tail.begin(), tail.end());
+    return front;
+  };
+
+  // Replacing: the echoes of A, then B, then C, drawn from one seed.
+  write_file(bbs.path + "/echoorig.ctl", old_echoorig);
+  PipeRunResult dry =
+      run_piped(TOLVA_PROGRAM, with({"--dry-run", "--seed=8"}, {"A.SET"}), bbs.path);
+  ASSERT_EQ(dry.exit_code, 0) << dry.err;
+  const std::vector<std::string> areas = {" 10", " 11", " 20", " 21", " 30", " 31"};
+  ASSERT_EQ(dry.out.size(), areas.size() * 66);
+  for (std::size_t i = 0; i < areas.size(); ++i)
+    EXPECT_EQ(dry.out.substr(i * 66, 3), areas[i]) << dry.out;
+  PipeRunResult run = run_piped(TOLVA_PROGRAM, with({"-q", "--seed=8"}, {"A.SET"}), bbs.path);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"), dry.out);
+
+  // Appending: all of it in one append.
+  PipeRunResult more = run_piped(TOLVA_PROGRAM, with({"--seed=9"}, {"/A", "A.SET"}), bbs.path);
+  ASSERT_EQ(more.exit_code, 0) << more.err;
+  EXPECT_EQ(
+      read_file(bbs.path + "/echoorig.ctl"),
+      dry.out +
+          run_piped(TOLVA_PROGRAM, with({"--dry-run", "--seed=9"}, {"/A", "A.SET"}), bbs.path).out);
+
+  // The check reports each set under its own name.
+  write_file(bbs.path + "/B.SET", set_file_bytes({{20, {""}}}));
+  PipeRunResult check =
+      run_piped(TOLVA_PROGRAM, with({"--check=2:280/464"}, {"/A", "A.SET"}), bbs.path);
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_EQ(check.out, "B.SET:20:1: empty origin line\n");
+}
+
+TEST(AlsoOfTheRealProgram, AMissingOrBadSetWritesNothing) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/A.SET", tagged_set(10, "a"));
+  write_file(bbs.path + "/B.SET", tagged_set(20, "b"));
+  write_file(bbs.path + "/BAD.SET", "  1\r\n 12\r\nxyz\r\n");
+  struct Case {
+    std::vector<std::string> also;
+    int status;
+    std::string not_found;  ///< the set the message names, if one is missing
+  };
+  const Case cases[] = {
+      {{"--also=NONE.SET"}, 66, "NONE.SET"},
+      {{"--also=B.SET", "--also=none.set"}, 66, "NONE.SET"},
+      {{"--also=BAD.SET", "--also=NONE.SET"}, 65, ""},  // the first failure decides
+      {{"--also=NONE.SET", "--also=BAD.SET"}, 66, "NONE.SET"},
+      {{"--also=B*.SET"}, 64, ""},
+      {{"--also=\xE2\x82\xAC.SET"}, 64, ""},  // € is no PC character
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"", "/A", "--dry-run", "--check"}) {
+      SCOPED_TRACE(c.also.back() + " " + mode);
+      write_file(bbs.path + "/echoorig.ctl", old_echoorig);
+      std::vector<std::string> arguments;
+      if (mode == std::string("--dry-run")) arguments.push_back(mode);
+      if (mode == std::string("--check")) arguments.push_back("--check=2:280/464");
+      arguments.insert(arguments.end(), c.also.begin(), c.also.end());
+      if (mode == std::string("/A")) arguments.push_back(mode);
+      arguments.push_back("A.SET");
+      PipeRunResult r = run_piped(TOLVA_PROGRAM, arguments, bbs.path);
+      EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+      EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"), old_echoorig);
+      if (!c.not_found.empty()) {
+        EXPECT_NE((r.out + r.err).find(c.not_found + " was not found. Are you sure you made one?"),
+                  std::string::npos)
+            << r.out << r.err;
+      }
+      if (mode[0] == '-') {  // not a line of A before B failed
+        EXPECT_EQ(r.out, "");
+      }
+    }
+  }
 }
 
 }  // namespace

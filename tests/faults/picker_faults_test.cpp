@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -633,6 +634,86 @@ TEST_F(PlantedLinks, TheBbsUsersOwnLinksAreStillWritten) {
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(whole_output(read_file(target), set));
   EXPECT_TRUE(is_link("echoorig.ctl"));
+}
+
+// ---- Several sets in one run, and quiet runs --------------------------------
+
+// Pickers appending two sets each (--also) at once: each run's lines stand
+// together, its first set's and then its second's, as one append writes
+// them; no other run's lines come between.
+TEST_F(TolvaFaults, AppendingRunsOfSeveralSetsKeepEachRunTogether) {
+  constexpr int runs = 12;
+  const EchoTable more = faults::make_set(2, 3, "more");
+  write_file("MORE.CTL", origin_set_bytes(more));
+  write_file("echoorig.ctl", old_echoorig + "\x1a");
+  std::vector<int> pids;
+  for (int i = 0; i < runs; ++i)
+    pids.push_back(faults::start_tolva({"-q", "--also=MORE.CTL", "/A", "SET.CTL"}));
+  for (int pid : pids) EXPECT_EQ(faults::wait_exit(pid), 0);
+
+  std::string text = read_file("echoorig.ctl");
+  ASSERT_EQ(text.substr(0, old_echoorig.size()), old_echoorig);
+  std::vector<std::string> lines = split_lines(text.substr(old_echoorig.size()));
+  const int per_run = set.echo_count + more.echo_count;
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(runs * per_run));
+  for (int run = 0; run < runs; ++run) {
+    std::string block;
+    for (int i = 0; i < per_run; ++i) block += lines[run * per_run + i];
+    ASSERT_TRUE(whole_output(block.substr(0, set.echo_count * 66), set)) << block;
+    ASSERT_TRUE(whole_output(block.substr(set.echo_count * 66), more)) << block;
+  }
+}
+
+// echoorig.ctl that cannot be written, with several sets and -q: the file
+// is as it was, nothing of any set in it, and the one line on standard
+// error names the cause.
+TEST_F(TolvaFaults, SeveralSetsOntoAnEchoOrigThatCannotBeWrittenLeaveItWhole) {
+  write_file("MORE.CTL", origin_set_bytes(faults::make_set(2, 3, "more")));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "--also=MORE.CTL", "SET.CTL"},
+        std::vector<std::string>{"-q", "--also=MORE.CTL", "/A", "SET.CTL"}}) {
+    SCOPED_TRACE(args.size() == 3 ? "replacing" : "appending");
+    write_file("echoorig.ctl", old_echoorig + "\x1a");
+    RunOptions options;
+    options.file_size_limit = static_cast<long long>(old_echoorig.size()) + 100;
+    RunResult r = faults::run_tolva(args, options);
+    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig + "\x1a");
+    EXPECT_TRUE(r.output.starts_with("tolva: echoorig.ctl: ")) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_EQ(faults::folder_entries("."),
+              (std::vector<std::string>{"MORE.CTL", "SET.CTL", "echoorig.ctl"}));
+  }
+}
+
+// A second set that is a folder, a pipe or holds a bad number stops the run
+// before echoorig.ctl is opened, in both modes: the first failure's status.
+TEST_F(TolvaFaults, ASecondSetThatCannotBeLoadedStopsTheRunBeforeAnyWrite) {
+  ASSERT_EQ(mkdir("FOLDER.CTL", 0755), 0);
+  ASSERT_EQ(mkfifo("PIPE.CTL", 0644), 0);
+  write_file("BAD.CTL", "  1\r\n 12\r\n 99\r\n");  // 99 lines, beyond 35
+  struct Case {
+    const char* also;
+    int status;
+  };
+  const Case cases[] = {{"--also=FOLDER.CTL", exit_status(FailureKind::unusable_name)},
+                        {"--also=PIPE.CTL", exit_status(FailureKind::unusable_name)},
+                        {"--also=BAD.CTL", exit_status(FailureKind::bad_data)}};
+  for (const Case& c : cases) {
+    for (bool append : {false, true}) {
+      SCOPED_TRACE(std::string(c.also) + (append ? " /A" : ""));
+      write_file("echoorig.ctl", old_echoorig);
+      std::vector<std::string> args = {"-q", c.also};
+      if (append) args.push_back("/A");
+      args.push_back("SET.CTL");
+      RunOptions options;
+      options.hang_limit_seconds = 20;  // a pipe must never be waited on
+      RunResult r = faults::run_tolva(args, options);
+      EXPECT_EQ(r.exit_status, c.status) << r.output;
+      EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
+      EXPECT_TRUE(r.output.starts_with("tolva: ")) << r.output;
+    }
+  }
 }
 
 }  // namespace

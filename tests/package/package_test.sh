@@ -173,10 +173,10 @@ schedules)
 
   service=$examples/tolva.service
   for key in Type=oneshot User=bbs WorkingDirectory=/srv/bbs \
-    Environment=DOS_DRIVE_C=/srv/bbs 'ExecStart=/usr/bin/tolva SETS.CTL'; do
+    Environment=DOS_DRIVE_C=/srv/bbs 'ExecStart=/usr/bin/tolva -q SETS.CTL'; do
     grep -qxF "$key" "$service" || fail "tolva.service has no line $key"
   done
-  (cd "$bbs" && env DOS_DRIVE_C="$bbs" "$bin/tolva" SETS.CTL >/dev/null) ||
+  (cd "$bbs" && env DOS_DRIVE_C="$bbs" "$bin/tolva" -q SETS.CTL) ||
     fail "the service's tolva SETS.CTL ended with $?"
   [ "$(wc -l <"$bbs/echoorig.ctl")" = 5 ] || fail "the service's run wrote no five lines"
   rm "$bbs/echoorig.ctl"

@@ -1,0 +1,17 @@
+#pragma once
+// What an append would do to a file, found without writing it: for the dry
+// run of the picker's /A, which must tell what the real run would lose.
+
+#include <cstdint>
+#include <string_view>
+
+namespace dos {
+
+/// How many bytes after its end mark an append_file onto `dos_name` would
+/// drop: append_file cuts the file at the first Ctrl-Z among its last 128
+/// bytes, and whatever stands after that Ctrl-Z goes with it.  0 when no
+/// Ctrl-Z is there, when it is the last byte, and for a file that is not
+/// there or cannot be read as a regular file (the real run reports that).
+std::uint64_t append_would_drop(std::string_view dos_name);
+
+}  // namespace dos
