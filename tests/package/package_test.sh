@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package, as a sysop gets it: built with CPack from the build
-# folder, listed and unpacked with dpkg-deb into a scratch root, and its
-# programs, manual pages and examples used from there.  Nothing is installed
-# into the system.
+# The Debian package, as a sysop gets it: built by scripts/package (debhelper
+# on a clean copy of the tree), listed and unpacked with dpkg-deb into a
+# scratch root, and its programs, manual pages and examples used from there.
+# Nothing is installed into the system.
 #   package_test.sh STEP BINARY_DIR SOURCE_DIR VERSION DEB_DIR
 # STEP "build" makes the package in DEB_DIR; every other step takes it from
 # there.  Exit 77 is a skip (ctest shows it with the reason).
@@ -44,16 +44,28 @@ doc=usr/share/doc/kest
 expected_files=(
   usr/bin/tolva usr/bin/veltran
   usr/share/man/man1/tolva.1.gz usr/share/man/man1/veltran.1.gz
-  "$doc/README.md" "$doc/copyright" "$doc/changelog.gz"
-  "$doc/examples/tolva.service" "$doc/examples/tolva.timer"
+  "$doc/README.md.gz" "$doc/copyright" "$doc/changelog.gz"
+  "$doc/examples/tolva.service" "$doc/examples/tolva.timer" "$doc/examples/kest.default"
   "$doc/examples/crontab" "$doc/examples/nightly.sh")
 
 case $step in
 build)
-  need cpack dpkg-shlibdeps file gzip
+  need dpkg-buildpackage dh lintian hardening-check git
   rm -rf "$deb_dir"
-  cpack -G DEB --config "$binary_dir/CPackConfig.cmake" -B "$deb_dir"
-  [ -f "$deb" ] || fail "cpack made no $deb: $(ls "$deb_dir")"
+  "$source_dir/scripts/package" --out="$deb_dir" || fail "scripts/package ended with $?"
+  [ -f "$deb" ] || fail "scripts/package made no $deb: $(ls "$deb_dir")"
+  ;;
+
+reproducible)
+  # Built again, from another folder (another build path), on the same
+  # date: the same bytes.
+  need dpkg-buildpackage dh lintian hardening-check git
+  again=$deb_dir/again
+  rm -rf "$again"
+  "$source_dir/scripts/package" --out="$again" >/dev/null || fail "the second build ended with $?"
+  cmp "$deb" "$again/kest_${version}_${arch}.deb" ||
+    fail "two builds of the same sources and date differ: diffoscope shows where"
+  rm -rf "$again"
   ;;
 
 contents)
@@ -76,6 +88,14 @@ contents)
   if grep -Ev ' \./(usr/.*)?$' <<<"$listing"; then
     fail "the entries above lie outside /usr"
   fi
+  # The terms as the repository states them, in the machine-readable form.
+  unpack
+  copyright=$scratch/root/$doc/copyright
+  head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qx ' All rights reserved.' "$copyright" || fail "the copyright file does not say All rights reserved."
+  # dh_compress: the README compressed, the examples not.
+  gzip -t "$scratch/root/$doc/README.md.gz" || fail "README.md.gz is not gzip"
   for field in Package=kest "Version=$version" "Architecture=$arch"; do
     got=$(dpkg-deb --field "$deb" "${field%%=*}")
     [ "$got" = "${field#*=}" ] || fail "${field%%=*} is '$got', not '${field#*=}'"
@@ -159,6 +179,48 @@ units)
     sed -n 's/.*\(Next elapse\|Iter\. #[0-9]\): .* \([0-9][0-9]:[0-9][0-9]\):00 .*/\2/p' | sort -u | tr '\n' ' ')
   [ "$hours" = "00:15 04:15 08:15 12:15 16:15 20:15 " ] || fail "the timer runs at $hours"
   grep -qx 'Persistent=true' "$units/tolva.timer" || fail "the timer is not persistent"
+  for unit in tolva.service tolva.timer; do
+    grep -q '^Documentation=man:tolva(1) ' "$units/$unit" || fail "$unit has no Documentation="
+  done
+  # Hardened: the score of systemd's own table, at most 2.0 ("OK").
+  report=$(systemd-analyze security --offline=true --no-pager "$units/tolva.service" 2>&1) ||
+    fail "systemd-analyze security: $report"
+  score=$(sed -n 's/^→ Overall exposure level for tolva.service: \([0-9.]*\) .*/\1/p' <<<"$report")
+  echo "systemd-analyze security: $score"
+  [ -n "$score" ] || fail "no score: $report"
+  awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }' || fail "tolva.service scores $score, above 2.0: $report"
+  for key in ProtectSystem=strict ReadWritePaths=/srv/bbs ProtectHome=yes PrivateDevices=yes \
+    PrivateNetwork=yes NoNewPrivileges=yes CapabilityBoundingSet= RestrictAddressFamilies=none \
+    SystemCallFilter=@system-service UMask=0002 Group=bbs EnvironmentFile=-/etc/default/kest; do
+    grep -qxF "$key" "$units/tolva.service" || fail "tolva.service has no line $key"
+  done
+  ;;
+
+syscalls)
+  # Under SystemCallFilter=@system-service a call outside the set kills
+  # tolva.  Every call that a replace (which keeps the old file's owner
+  # with fchown) and an append make must be in the set.
+  command -v systemd-analyze >/dev/null || skip "systemd-analyze is not installed"
+  command -v strace >/dev/null || skip "strace is not installed"
+  unpack
+  bin=$scratch/root/usr/bin
+  allowed=$(systemd-analyze syscall-filter --no-pager @system-service | sed -n 's/^    \([a-z0-9_]*\)$/\1/p')
+  [ -n "$allowed" ] || fail "systemd-analyze lists no call of @system-service"
+  bbs=$scratch/bbs
+  mkdir "$bbs"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/"
+  printf 'old\r\n' >"$bbs/echoorig.ctl"
+  for run in "SETS.CTL" "/A SETS.CTL"; do
+    # shellcheck disable=SC2086 # the run's words
+    (cd "$bbs" && strace -f -qq -o "$scratch/trace" "$bin/tolva" --quiet $run >/dev/null) ||
+      fail "tolva $run under strace ended with $?"
+    calls=$(sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$scratch/trace" | sort -u)
+    grep -qx 'fchown\|fchown32' <<<"$calls" || [ "$run" != SETS.CTL ] ||
+      fail "the replace made no fchown (the trace is wrong): $calls"
+    for call in $calls; do
+      grep -qx "$call" <<<"$allowed" || fail "tolva $run calls $call, which @system-service does not allow"
+    done
+  done
   ;;
 
 schedules)
@@ -170,27 +232,63 @@ schedules)
   bbs=$scratch/bbs
   mkdir "$bbs"
   cp "$source_dir/demo/SETS.CTL" "$bbs/"
+  # The environment file, as /etc/default/kest with the scratch folder.
+  sed "s|/srv/bbs|$bbs|" "$examples/kest.default" >"$scratch/kest.default"
+  grep -qx "DOS_DRIVE_C=$bbs" "$scratch/kest.default" || fail "kest.default sets no DOS_DRIVE_C"
+  if grep -Ev '^(#.*|[A-Z_]+=[^ ]*)$' "$scratch/kest.default"; then
+    fail "kest.default has lines that are not NAME=value for both systemd and sh (above)"
+  fi
 
   service=$examples/tolva.service
-  for key in Type=oneshot User=bbs WorkingDirectory=/srv/bbs \
-    Environment=DOS_DRIVE_C=/srv/bbs 'ExecStart=/usr/bin/tolva SETS.CTL'; do
+  for key in Type=oneshot User=bbs WorkingDirectory=/srv/bbs 'ExecStart=/usr/bin/tolva SETS.CTL'; do
     grep -qxF "$key" "$service" || fail "tolva.service has no line $key"
   done
-  (cd "$bbs" && env DOS_DRIVE_C="$bbs" "$bin/tolva" SETS.CTL >/dev/null) ||
-    fail "the service's tolva SETS.CTL ended with $?"
+  (cd "$bbs" && env -i $(grep -v '^#' "$scratch/kest.default") "$bin/tolva" 'C:\SETS.CTL' >/dev/null) ||
+    fail "tolva 'C:\\SETS.CTL' with the environment file ended with $?"
   [ "$(wc -l <"$bbs/echoorig.ctl")" = 5 ] || fail "the service's run wrote no five lines"
   rm "$bbs/echoorig.ctl"
 
-  # The one job of the cron file: five time fields, the user, the command.
-  jobs=$(grep -Ev '^(#|$|[A-Z_]+=)' "$examples/crontab")
-  [ "$(wc -l <<<"$jobs")" = 1 ] || fail "the cron file has not one job: $jobs"
-  read -r m h dom mon dow user command <<<"$jobs"
-  [ "$m $h $dom $mon $dow $user" = "15 */4 * * * bbs" ] ||
-    fail "the cron job is not every four hours as bbs: $jobs"
-  grep -qx 'DOS_DRIVE_C=/srv/bbs' "$examples/crontab" || fail "the cron file sets no DOS_DRIVE_C"
-  status=0
-  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" \
-    sh -c "${command//\/srv\/bbs/$bbs}" 2>&1) || status=$?
+  # The cron file saved with DOS line ends, as a sysop may copy it.
+  sed 's/$/\r/' "$examples/crontab" >"$scratch/crontab"
+  # As cron reads it, line by line: a line whose first non-blank is # is a
+  # comment; every other line is an entry, and a lone CR or a NAME=value
+  # line would carry the CR into the job (a bad minute, a value ending in
+  # CR): none may be there.
+  jobs=()
+  number=0
+  while IFS= read -r line; do
+    number=$((number + 1))
+    [ "${line: -1}" = $'\r' ] || fail "line $number of the CR LF copy has no CR"
+    body=${line%$'\r'}
+    trimmed=${body#"${body%%[! $'\t']*}"}
+    case $trimmed in
+    '#'*) continue ;;
+    '') fail "line $number is empty: cron reads its CR as a bad minute and drops the file" ;;
+    [A-Za-z_]*=*) fail "line $number sets $trimmed: the value would end in CR" ;;
+    esac
+    read -r m h dom mon dow user command <<<"$line"
+    for field in "$m" "$h" "$dom" "$mon" "$dow"; do
+      [[ $field =~ ^[0-9*/,-]+$ ]] || fail "line $number: '$field' is not a time field"
+    done
+    [ "$user" = bbs ] || fail "line $number runs as '$user', not bbs"
+    [[ $command == *' #'$'\r' ]] || fail "line $number does not end with ' #', so the CR reaches the shell"
+    jobs+=("$command")
+  done <"$scratch/crontab"
+  [ ${#jobs[@]} = 1 ] || fail "the cron file has ${#jobs[@]} jobs, not one"
+  [ "$m $h $dom $mon $dow" = "15 */4 * * *" ] || fail "the cron job is not every four hours"
+  # cron's own parser on the CR LF file (a dry run: nothing is installed).
+  if command -v crontab >/dev/null; then
+    out=$(crontab -n "$scratch/crontab" 2>&1) || fail "crontab -n refuses the CR LF file: $out"
+  fi
+  # The job, CR and all, as cron runs it: sh -c in the home folder, with
+  # cron's PATH, the scratch folder for /srv/bbs and /etc/default/kest.
+  command=${jobs[0]//\/srv\/bbs/$bbs}
+  command=${command//\/etc\/default\/kest/$scratch/kest.default}
+  run_job() {
+    status=0
+    out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" sh -c "$command" 2>&1) || status=$?
+  }
+  run_job
   if [ "$status" != 0 ] || [ -n "$out" ]; then
     fail "the cron job ended with $status: $out"
   fi
@@ -198,9 +296,11 @@ schedules)
   # A failure is never silent: logger's line (or its own complaint where
   # there is no system log) reaches cron's mail.
   rm "$bbs/SETS.CTL"
-  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" \
-    sh -c "${command//\/srv\/bbs/$bbs}" 2>&1) || true
+  run_job
   [ -n "$out" ] || fail "the cron job failed without a word"
+  # The commented jobs, once uncommented, are entries of the same form.
+  grep -q "^#[0-9].* 'C:\\\\SETS\\\\FUN.SET' .* #\$" "$examples/crontab" ||
+    fail "the cron file shows no job with a quoted C:\\ name ending in ' #'"
   ;;
 
 nightly)
