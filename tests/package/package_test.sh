@@ -204,7 +204,20 @@ syscalls)
   command -v strace >/dev/null || skip "strace is not installed"
   unpack
   bin=$scratch/root/usr/bin
-  allowed=$(systemd-analyze syscall-filter --no-pager @system-service | sed -n 's/^    \([a-z0-9_]*\)$/\1/p')
+  # The set's calls, with the groups it names (@basic-io ...) opened.
+  allowed=""
+  groups=(@system-service)
+  seen=" "
+  while [ ${#groups[@]} -gt 0 ]; do
+    group=${groups[0]}
+    groups=("${groups[@]:1}")
+    [[ $seen == *" $group "* ]] && continue
+    seen+="$group "
+    members=$(systemd-analyze syscall-filter --no-pager "$group" | sed -n 's/^    \([@a-z0-9_-]*\)$/\1/p')
+    for m in $members; do
+      if [[ $m == @* ]]; then groups+=("$m"); else allowed+="$m"$'\n'; fi
+    done
+  done
   [ -n "$allowed" ] || fail "systemd-analyze lists no call of @system-service"
   bbs=$scratch/bbs
   mkdir "$bbs"
@@ -212,7 +225,7 @@ syscalls)
   printf 'old\r\n' >"$bbs/echoorig.ctl"
   for run in "SETS.CTL" "/A SETS.CTL"; do
     # shellcheck disable=SC2086 # the run's words
-    (cd "$bbs" && strace -f -qq -o "$scratch/trace" "$bin/tolva" --quiet $run >/dev/null) ||
+    (cd "$bbs" && strace -f -qq -o "$scratch/trace" "$bin/tolva" $run >/dev/null) ||
       fail "tolva $run under strace ended with $?"
     calls=$(sed -n 's/^[0-9]* *\([a-z0-9_]*\)(.*/\1/p' "$scratch/trace" | sort -u)
     grep -qx 'fchown\|fchown32' <<<"$calls" || [ "$run" != SETS.CTL ] ||
@@ -346,6 +359,85 @@ nightly)
   [ -z "$out" ] || fail "nightly.sh said something after a good run: $out"
   lines=$(wc -l <"$bbs/echoorig.ctl")
   [ "$lines" = 10 ] || fail "two sets of five echoes gave $lines lines"
+  ;;
+
+dos-move)
+  # "Moving a board from DOS" of the README, followed in a scratch folder:
+  # $scratch/srv/bbs for /srv/bbs, a board tree in upper case as it comes
+  # off a DOS disk.  Each command run here is first found, word for word,
+  # in the section, so that the section cannot drift from what works.
+  unpack
+  bin=$scratch/root/usr/bin
+  section=$(sed -n '/^## Moving a board from DOS$/,/^## /p' "$source_dir/README.md")
+  [ -n "$section" ] || fail "the README has no section Moving a board from DOS"
+  documented() {
+    grep -qF -- "$1" <<<"$section" || fail "the section does not say: $1"
+  }
+  for text in 'su - bbs' 'sudo useradd --system --user-group --home-dir /srv/bbs' \
+    'sudo chown -R bbs:bbs /srv/bbs' "tolva 'C:\\QBBS\\SETS.CTL'" 'C:\QBBS\config.bbs' \
+    'non-login'; do
+    documented "$text"
+  done
+
+  srv=$scratch/srv/bbs
+  dos=$scratch/media/dos
+  mkdir -p "$dos/QBBS" "$dos/SETS"
+  printf 'The Byte Barn\r\nC:\\QBBS\\config.bbs\r\n' >"$dos/QBBS/KEST.CTL"
+  "$binary_dir/make_config_bbs" "$source_dir/demo/areas.txt" "$dos/QBBS/CONFIG.BBS" ||
+    fail "make_config_bbs ended with $?"
+  cp "$source_dir/demo/SETS.CTL" "$dos/QBBS/SETS.CTL"
+  cp "$source_dir/demo/SETS.CTL" "$dos/SETS/FUN.SET"
+
+  # 2. Copy the tree (as the user who runs the test: no chown).
+  documented 'sudo mkdir -p /srv/bbs'
+  documented 'sudo cp -r /media/dos/. /srv/bbs/'
+  mkdir -p "$srv"
+  cp -r "$dos/." "$srv/"
+  # 3. The mapping in the environment file, read by a non-login shell.
+  documented 'sudo cp /usr/share/doc/kest/examples/kest.default /etc/default/kest'
+  sed "s|/srv/bbs|$srv|" "$scratch/root/$doc/examples/kest.default" >"$scratch/etc-default-kest"
+  documented "echo 'set -a; . /etc/default/kest; set +a' | sudo tee -a /srv/bbs/.profile"
+  documented "sudo -u bbs sh -c 'set -a; . /etc/default/kest; cd /srv/bbs/QBBS && tolva SETS.CTL'"
+  out=$(env -i PATH="$bin:/usr/bin:/bin" sh -c \
+    "set -a; . '$scratch/etc-default-kest'; cd '$srv/QBBS' && tolva SETS.CTL" 2>&1) ||
+    fail "tolva in the board's folder through the environment file: $out"
+  [ "$(wc -l <"$srv/QBBS/echoorig.ctl")" = 5 ] || fail "tolva wrote no five lines in the board's folder"
+  # The board's folder, not the old drive's root, gets echoorig.ctl.
+  [ ! -e "$srv/echoorig.ctl" ] || fail "echoorig.ctl was written in the drive's root"
+  # Without the file, as a non-login shell that skipped it: the drive is
+  # not mapped and the DOS name is refused.
+  status=0
+  (cd "$srv/QBBS" && env -i PATH="$bin:/usr/bin:/bin" tolva 'C:\QBBS\SETS.CTL' >/dev/null 2>&1) ||
+    status=$?
+  [ "$status" = 64 ] || fail "a C: name without the mapping ended with $status, not 64"
+
+  # 6. In the board's folder: the quoted DOS names, and veltran finding
+  # config.bbs through KEST.CTL's C:\QBBS\config.bbs (its area names).
+  mapped=(env -i PATH="$bin:/usr/bin:/bin" $(grep -v '^#' "$scratch/etc-default-kest"))
+  documented "tolva /A 'C:\\SETS\\FUN.SET'"
+  (cd "$srv/QBBS" && "${mapped[@]}" tolva 'C:\QBBS\SETS.CTL' >/dev/null) || fail "tolva 'C:\\QBBS\\SETS.CTL' ended with $?"
+  (cd "$srv/QBBS" && "${mapped[@]}" tolva /A 'C:\SETS\FUN.SET' >/dev/null) || fail "tolva /A 'C:\\SETS\\FUN.SET' ended with $?"
+  [ "$(wc -l <"$srv/QBBS/echoorig.ctl")" = 10 ] || fail "the two sets gave no ten lines"
+  # Unquoted, the shell eats the backslashes: C:QBBSSETS.CTL is no set.
+  status=0
+  (cd "$srv/QBBS" && "${mapped[@]}" sh -c 'tolva C:\QBBS\SETS.CTL' >/dev/null 2>&1) || status=$?
+  [ "$status" != 0 ] || fail "an unquoted C:\\ name worked: the section's advice would be moot"
+  text=$(cd "$srv/QBBS" && "${mapped[@]}" veltran --export sets.ctl) || fail "veltran --export ended with $?"
+  grep -q '^# area 6: ' <<<"$text" || fail "veltran found no area names through C:\\QBBS\\config.bbs: $text"
+
+  # 7. The cron line of the section, saved with CR LF, run as cron runs it.
+  line=$(grep -m1 '^       15 \*/4 \* \* \* bbs cd /srv/bbs/QBBS ' <<<"$section") ||
+    fail "the section has no cron line for the board's folder"
+  line=${line#       }$'\r'
+  read -r _ _ _ _ _ user command <<<"$line"
+  [ "$user" = bbs ] || fail "the section's cron line runs as $user"
+  command=${command//\/srv\/bbs/$srv}
+  command=${command//\/etc\/default\/kest/$scratch/etc-default-kest}
+  rm "$srv/QBBS/echoorig.ctl"
+  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" sh -c "$command" 2>&1) ||
+    fail "the section's cron line with CR LF: $out"
+  [ -z "$out" ] || fail "the section's cron line said: $out"
+  [ "$(wc -l <"$srv/QBBS/echoorig.ctl")" = 5 ] || fail "the section's cron line wrote no five lines"
   ;;
 
 *)
