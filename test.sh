@@ -28,3 +28,15 @@ done < <(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]
          awk '{print $1 - $2, $2}')
 fuzzed=$(grep -c ' no finding$' "$log" || true)
 echo "tests: $((passed + fuzzed)) passed, $failed failed"
+
+# --- The ARM tests (scripts/arm-tests): the unit tests built for arm64 and
+# armhf and run under qemu-user, and the programs' bytes compared with
+# these; when the cross tools are installed, unless KEST_ARM=0.
+if [ "${KEST_ARM:-1}" = 0 ]; then
+  echo "ARM tests: left out (KEST_ARM=0)"
+elif command -v aarch64-linux-gnu-g++ >/dev/null && command -v arm-linux-gnueabihf-g++ >/dev/null &&
+  command -v qemu-aarch64-static >/dev/null && command -v qemu-arm-static >/dev/null; then
+  scripts/arm-tests
+else
+  echo "ARM tests: left out (no cross tools; scripts/install-deps installs them)"
+fi
