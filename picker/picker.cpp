@@ -49,8 +49,8 @@ void print_line(PickerScreen& s, std::string_view text, int fg, int bg) {
 
 /// A name from outside as the screen shows it: by its PC glyphs, never as
 /// the control bytes it may hold.  Plain output (cron's mail, a log) is
-/// UTF-8 whatever the locale; a terminal whose locale is not UTF-8 shows
-/// "?" for each glyph outside ASCII, as it could misread UTF-8's bytes.
+/// UTF-8 whatever the locale; a terminal whose locale is not UTF-8 gets
+/// ASCII (shown_glyph's fold), as it could misread UTF-8's bytes.
 std::string shown(const PickerScreen& s, std::string_view name) {
   return shown_text(name, !s.ansi || locale_is_utf8());
 }

@@ -464,7 +464,7 @@ bool only_glyphs(std::string_view text) {
 // A name from outside reaches the screen only as its PC glyphs: C1 bytes
 // such as 0x9B (CSI on an 8-bit terminal) show as the PC's cent sign, in
 // UTF-8 on a terminal and in plain output alike.  A terminal whose locale is
-// not UTF-8 gets "?" for every glyph outside ASCII.
+// not UTF-8 gets a letter's ASCII letter (à as a) and "?" for the rest.
 TEST(PickerRun, NamesReachTheScreenAsGlyphsOnly) {
   ScopedTempDir dir;
   // Octal escapes: \233 is the byte 0x9B, \302\242 the UTF-8 of the cent sign.
@@ -482,7 +482,7 @@ TEST(PickerRun, NamesReachTheScreenAsGlyphsOnly) {
     ScopedVariable latin("LC_ALL", "C");
     EXPECT_EQ(run(hostile).screen, start + "\n" + glyphs + not_found + "\n");
     RunResult terminal = run(hostile, 1, true);
-    EXPECT_NE(terminal.screen.find("40m?2J?31MX?" + not_found), std::string::npos);
+    EXPECT_NE(terminal.screen.find("40m?2J?31MXa" + not_found), std::string::npos);
   }
   EXPECT_TRUE(only_glyphs(run(hostile).screen));
 }

@@ -204,10 +204,27 @@ bool locale_is_utf8() {
   return utf8;
 }
 
+namespace {
+
+// The letters of bytes 80h-A7h without their marks, "?" where the glyph is
+// no letter (the currency signs 9Bh-9Eh).  The ligatures æ and Æ keep their
+// first letter and the ordinals ª and º their letter, so that a name keeps
+// its width and stays readable.
+constexpr std::string_view latin_letters = "CueaaaaceeeiiiAAEaAooouuyOU????faiounNao";
+static_assert(latin_letters.size() == 0xA8 - 0x80);
+
+}  // namespace
+
+char ascii_fold(unsigned char byte) {
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0 || byte == 0xFF) return ' ';  // a blank on the PC as well
+  if (byte >= 0x80 && byte < 0x80 + latin_letters.size()) return latin_letters[byte - 0x80];
+  if (byte == 0xE1) return 's';  // the sharp s: one cell, so not "ss"
+  return '?';
+}
+
 char32_t shown_glyph(unsigned char byte, bool utf8) {
-  char32_t glyph = cp437_to_unicode(byte);
-  if (!utf8 && (glyph < 0x20 || glyph > 0x7E)) return U'?';
-  return glyph;
+  return utf8 ? cp437_to_unicode(byte) : static_cast<char32_t>(ascii_fold(byte));
 }
 
 std::string shown_text(std::string_view bytes, bool utf8) {

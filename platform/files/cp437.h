@@ -58,9 +58,17 @@ bool is_utf8(std::string_view bytes);
 /// the environment, not the locale the program has set.
 bool locale_is_utf8();
 
+/// The ASCII character that stands for the PC byte where only ASCII can be
+/// shown: printable ASCII is itself, a Latin letter is its letter without
+/// its marks (é as e, Ç as C, ñ as n, ß as s, æ as a: one cell stays one
+/// character), the blanks 0 and FFh are a blank, and every other glyph is
+/// "?".  The one fold for the editor's terminal and the picker's output.
+char ascii_fold(unsigned char byte);
+
 /// The glyph shown for the PC byte: its CP437 glyph, or, when not `utf8`,
-/// "?" for every glyph that ASCII lacks.  Never a control character, so no
-/// byte of the data can act on a terminal.
+/// its ascii_fold.  Never a control character, so no byte of the data can
+/// act on a terminal.  (The editor's terminal shows box drawing and shades
+/// through its own line-drawing set before it asks for this.)
 char32_t shown_glyph(unsigned char byte, bool utf8);
 
 /// PC bytes as the output shows them: each byte's shown_glyph, in UTF-8

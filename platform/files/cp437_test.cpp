@@ -160,3 +160,37 @@ TEST(Cp437Text, TellsUtf8FromOtherBytes) {
   EXPECT_FALSE(is_utf8("\xC3"));
   EXPECT_FALSE(is_utf8("\xC0\xAF"));
 }
+
+// Without UTF-8 a Latin letter keeps its letter and loses its marks, one
+// cell for one cell; what has no ASCII letter is "?", never a control.
+TEST(Cp437Shown, WithoutUtf8LettersFoldToAscii) {
+  struct Case {
+    unsigned char byte;
+    char shown;
+  };
+  const Case cases[] = {
+      {0x41, 'A'}, {0x7E, '~'}, {0x20, ' '}, {0x00, ' '}, {0xFF, ' '},  // blanks stay blanks
+      {0x80, 'C'}, {0x81, 'u'}, {0x82, 'e'}, {0x87, 'c'}, {0x8E, 'A'}, {0x8F, 'A'}, {0x90, 'E'},
+      {0x91, 'a'}, {0x92, 'A'}, {0x98, 'y'}, {0x99, 'O'}, {0x9A, 'U'}, {0x9F, 'f'}, {0xA0, 'a'},
+      {0xA4, 'n'}, {0xA5, 'N'}, {0xA6, 'a'}, {0xA7, 'o'}, {0xE1, 's'},  // ß: one cell
+      {0x9B, '?'}, {0x9C, '?'}, {0x9D, '?'}, {0x9E, '?'},               // currency signs
+      {0x01, '?'}, {0x1B, '?'}, {0x7F, '?'}, {0xA8, '?'}, {0xB0, '?'}, {0xC9, '?'}, {0xDB, '?'},
+      {0xE0, '?'}, {0xE3, '?'}, {0xFE, '?'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ascii_fold(c.byte), c.shown) << "byte " << int(c.byte);
+    EXPECT_EQ(shown_glyph(c.byte, false), static_cast<char32_t>(c.shown)) << "byte " << int(c.byte);
+  }
+  for (int b = 0; b < 256; ++b) {
+    char shown = ascii_fold(static_cast<unsigned char>(b));
+    EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "byte " << b;
+  }
+  // With UTF-8 every byte is its glyph.
+  EXPECT_EQ(shown_glyph(0x82, true), U'\u00e9');
+  EXPECT_EQ(shown_glyph(0x00, true), U' ');
+  EXPECT_EQ(shown_text("Caf\x82 \xb0 Stra\xe1"
+                       "e \x01",
+                       false),
+            "Cafe ? Strase ?");
+  EXPECT_EQ(shown_text("Caf\x82 \xb0", true), "Caf\u00e9 \u2591");
+}

@@ -25,5 +25,23 @@ inline std::string ansi_colours(int fg, int bg) {
   return sgr;
 }
 
+/// How a terminal without colours (a VT100, a serial console) shows a PC
+/// colour pair, so that a screen still tells its keys and bars from its
+/// text.  The screens write their text in light cyan (11) or grey (7) on
+/// black, and their keys, values, headings and warnings in the bright warm
+/// colours: yellow (14), bright white (15), light magenta (13), light red
+/// (12).  So:
+///   - a background that is not black (title bars, input bars) is reverse
+///     video;
+///   - a foreground of 12-15 is bold;
+///   - every other pair (the text) is plain.
+/// Blink (16 added to the foreground) stays blink.
+struct MonoLook {
+  bool bold;
+  bool reverse;
+  bool operator==(const MonoLook&) const = default;
+};
+constexpr MonoLook mono_look(int fg, int bg) { return {(fg & 15) >= 12, (bg & 7) != 0}; }
+
 /// What gives an ANSI terminal its own colours back.
 inline constexpr const char ansi_reset[] = "\x1b[0m";

@@ -10,6 +10,7 @@
 #include "platform/files/cp437.h"
 #include "platform/files/ending_signals.h"
 #include "platform/files/pc_colours.h"
+#include "platform/terminal/line_drawing.h"
 
 namespace {
 
@@ -26,26 +27,43 @@ short pair_for(Terminal& t, short fg, short bg) {
   return pair;
 }
 
-void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
-  int fg = cell.fg & 15;
-  attr_t attr = A_NORMAL;
-  short pair = 0;
-  if (cell.fg & 16) attr |= A_BLINK;
-  if (has_colors()) {
-    auto colour = static_cast<short>(terminal_colour(fg));
-    if (fg >= 8) {
-      if (t.bright_colours) {
-        colour = static_cast<short>(colour + 8);
-      } else {
-        attr |= A_BOLD;
-      }
-    }
-    pair = pair_for(t, colour, static_cast<short>(terminal_colour(cell.bg)));
-  } else {
-    if (fg >= 8) attr |= A_BOLD;
-    if ((cell.bg & 7) != 0) attr |= A_REVERSE;
+/// The attributes and colour pair that show a cell's colours.  Without
+/// colours, bold and reverse video stand in for them (mono_look).
+void cell_look(Terminal& t, const Cell& cell, attr_t& attr, short& pair) {
+  const int fg = cell.fg & 15;
+  attr = (cell.fg & 16) ? A_BLINK : A_NORMAL;
+  pair = 0;
+  if (!t.colours) {
+    const MonoLook look = mono_look(fg, cell.bg);
+    if (look.bold) attr |= A_BOLD;
+    if (look.reverse) attr |= A_REVERSE;
+    return;
   }
+  auto colour = static_cast<short>(terminal_colour(fg));
+  if (fg >= 8) {
+    if (t.bright_colours) {
+      colour = static_cast<short>(colour + 8);
+    } else {
+      attr |= A_BOLD;
+    }
+  }
+  pair = pair_for(t, colour, static_cast<short>(terminal_colour(cell.bg)));
+}
+
+void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
+  attr_t attr;
+  short pair;
+  cell_look(t, cell, attr, pair);
   wchar_t glyph[2] = {static_cast<wchar_t>(shown_glyph(cell.ch, t.utf8)), L'\0'};
+  if (!t.utf8) {
+    // Lines and shades through the terminal's line-drawing set; curses
+    // gives an ASCII likeness (-, |, +, #) where terminfo has none.
+    if (char letter = line_drawing_letter(cell.ch)) {
+      const chtype drawn = NCURSES_ACS(letter);
+      glyph[0] = static_cast<wchar_t>(drawn & A_CHARTEXT);
+      attr |= drawn & (A_ATTRIBUTES & ~A_COLOR);
+    }
+  }
   cchar_t cc;
   setcchar(&cc, glyph, attr, pair, nullptr);
   mvadd_wch(r, c, &cc);

@@ -48,11 +48,12 @@ TEST(PlainText, ShowsBytesAsTheirGlyphsNeverAsControls) {
     std::string text;
   };
   Grid g{};
-  put(g, 1, 1, "\x1b[2J\x01\x9b\xb0");
+  put(g, 1, 1, "\x1b[2J\x01\x9b\xb0\x82");
   put(g, 1, 80, "x");
-  for (const Case& c : {Case{"C.UTF-8", "\u2190[2J\u263a\u00a2\u2591"}, Case{"C", "?[2J???"}}) {
+  for (const Case& c :
+       {Case{"C.UTF-8", "\u2190[2J\u263a\u00a2\u2591\u00e9"}, Case{"C", "?[2J???e"}}) {
     InLocale in(c.locale);
-    EXPECT_EQ(plain_text(g), c.text + std::string(72, ' ') + "x\n") << c.locale;
+    EXPECT_EQ(plain_text(g), c.text + std::string(71, ' ') + "x\n") << c.locale;
   }
 }
 

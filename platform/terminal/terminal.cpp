@@ -6,6 +6,7 @@
 // so the PC key texts do not depend on what terminfo says a terminal sends.
 
 #include <fcntl.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -81,9 +82,12 @@ TerminalPtr terminal_open(std::string& problem) {
   // output because input is waiting.
   typeahead(-1);
   set_key_modes(*t);
-  if (has_colors()) {
+  // A terminal with fewer than the PC's eight colours (or none, as a VT100)
+  // shows the screens in bold and reverse video instead.
+  if (has_colors() && tigetnum("colors") >= 8) {
     start_color();
     use_default_colors();  // pair 0 is the terminal's own: resetting to it costs least
+    t->colours = true;
     t->bright_colours = COLORS >= 16;
   }
   stay_on_normal_screen(*t);

@@ -26,6 +26,7 @@ struct Terminal {
   bool shown_valid = false;             ///< false: send every cell on the next show
   bool too_small = false;               ///< the size message is on the screen
   bool utf8 = false;                    ///< the locale can show the PC glyphs
+  bool colours = false;                 ///< 8 colours or more; else bold and reverse stand in
   bool bright_colours = false;          ///< 16 colours: bright foregrounds are colours 8-15
   std::array<short, 16 * 8> pair_of{};  ///< curses pair per (foreground, background); 0 unset
   short next_pair = 1;

@@ -109,24 +109,38 @@ TEST(Cp437, AreaNameAndOriginLineShowAsGlyphs) {
   EXPECT_EQ(out.find(pc_bytes), std::string::npos);
 }
 
-TEST(Cp437, NonUtf8LocaleShowsQuestionMarksAndSendsNoEightBitBytes) {
+// In a locale without UTF-8 (LANG=C, as on a serial console) lines and
+// shades come through the terminal's line-drawing set (libvterm reports its
+// characters as their Unicode glyphs), a double line as the single one, and
+// letters lose their marks; what has no likeness is "?".  No byte above 7Fh
+// goes out, and the set file keeps its bytes.
+TEST(Cp437, NonUtf8LocaleShowsLinesAndAsciiLettersAndSendsNoEightBitBytes) {
   ScopedTempDir bbs;
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
   std::vector<std::string> names = test_area_names();
-  names[0] = pc_bytes + " Net";
+  names[0] = pc_bytes + "\xcd\xbb Caf\x82";  // ☺←¢░╔═╗ Café
   write_file(bbs.path + "/config.bbs", config_bbs(names));
-  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{1, {"x"}}}));
-  TerminalRunOptions o = veltran_in(bbs.path);
-  o.locale = "C";
+  const std::string line =
+      "\xda\xc4\xbf Se\xa4or Stra\xe1"
+      "e \x80\x9a\xb2\xdb";
+  const std::string set = set_file_bytes({{1, {line}}});
+  write_file(bbs.path + "/SETS.CTL", set);
+  TerminalRunOptions o = veltran_in(bbs.path, "xterm");
+  o.locale = "";  // no LC_ALL: LANG names the locale
+  o.environment = {{"LANG", "C"}, {"LC_CTYPE", ""}};
   TerminalRun run(o);
   ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "E", "SETS.CTL"));
   run.press("E");
-  expect_row(run, 3, "(A) - ????? Net       ");
-  run.press("Q");
-  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  expect_row(run, 3, "(A) - ???\u2592\u250c\u2500\u2510 Cafe    ");
+  run.press("A");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit back to last menu", 14));
+  run.press("V");
+  expect_row(run, 3, "(A) - \u250c\u2500\u2510 Senor Strase CU\u2592#");
+  ASSERT_NO_FATAL_FAILURE(back_to_echo_menu(run));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
   for (unsigned char b : run.output()) EXPECT_LT(b, 0x80);
   expect_only_terminal_sequences(run.output());
+  EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), set);
 }
 
 TEST(Cp437, TypedUtf8IsStoredAsPcBytes) {

@@ -1,6 +1,7 @@
 // A terminal that cannot show the screens: with TERM unset, empty, unknown
 // or naming a type that cannot place the cursor, veltran says what is wrong
-// and ends with 69 before it writes anything else or reads a key.
+// and ends with 69 before it writes anything else or reads a key.  A
+// terminal without colours shows them in bold and reverse video.
 
 #include <gtest/gtest.h>
 
@@ -54,5 +55,62 @@ INSTANTIATE_TEST_SUITE_P(
                      "veltran: TERM is not set: it must name the type of this terminal, such as "
                      "xterm"}),
     [](const testing::TestParamInfo<TerminalType>& test) { return std::string(test.param.name); });
+
+/// Whether `length` cells from (row, column) are bold or not and reverse or
+/// not, in no colour at all.
+bool has_look(const TerminalRun& run, int row, int column, int length, bool bold, bool reverse) {
+  for (int c = column; c < column + length; ++c) {
+    TerminalCell cell = run.cell(row, c);
+    if (cell.bold != bold || cell.reverse != reverse || cell.fg_index != -1 || cell.bg_index != -1)
+      return false;
+  }
+  return true;
+}
+
+/// Expects the look of has_look, waiting for it first: curses may draw a
+/// screen in any order.
+void expect_look(TerminalRun& run, int row, int column, int length, bool bold, bool reverse) {
+  EXPECT_TRUE(run.wait_until([&] { return has_look(run, row, column, length, bold, reverse); }))
+      << "row " << row << " columns " << column << "-" << column + length - 1 << ": bold " << bold
+      << ", reverse " << reverse << "\n"
+      << run.screen_text();
+}
+
+// On a VT100 the keys a menu offers are bold among plain text, and the title
+// and input bars are reverse video, so the screens read without colours.
+// (Blanks may be bold too: the screens fill with the colour of the keys.)
+TEST(TerminalWithoutColours, KeysAreBoldAndBarsReverse) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  TerminalRun run(veltran_in(bbs.path, "vt100"));
+  ASSERT_TRUE(run.wait_for_text("(Q)uit VELTRAN", 17));
+  struct Option {
+    int row;
+    int indent;
+    const char* text;
+  };
+  for (const Option& o : {Option{9, 30, "(C)hange BBS name"},
+                          Option{11, 29, "(P)ath to Config.bbs"}, Option{13, 34, "(N)ew File"},
+                          Option{15, 31, "(E)xisting file"}, Option{17, 32, "(Q)uit VELTRAN"}}) {
+    expect_row(run, o.row, std::string(o.indent, ' ') + o.text);
+    const int key = o.indent + 2;
+    expect_look(run, o.row, key - 1, 1, false, false);  // "(" in the text colour
+    expect_look(run, o.row, key, 1, true, false);       // the key
+    expect_look(run, o.row, key + 1, 5, false, false);
+  }
+  expect_look(run, 2, 30, 19, true, false);  // the program's name, in yellow
+
+  run.press("N");
+  ASSERT_TRUE(run.wait_for_text("New file", 1));
+  expect_look(run, 1, 1, 80, true, true);  // the title bar, bright white on blue
+  expect_look(run, 3, 1, 12, false, false);
+  expect_look(run, 3, 13, 12, true, true);  // the input bar
+  expect_look(run, 3, 25, 56, false, false);
+  run.type("x.set");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("(Q)uit to main menu", 10));
+  expect_look(run, 1, 1, 80, true, true);  // "Total echos", yellow on blue
+  leave_echo_menu(run, "D");
+}
 
 }  // namespace

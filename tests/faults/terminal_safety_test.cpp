@@ -44,13 +44,10 @@ const std::vector<std::string> data_sequences = {"\x1b]2;",
                                                  "6n"};
 
 /// What the bytes look like on the terminal, in UTF-8: their CP437 glyphs,
-/// or in a locale without UTF-8 "?" for every glyph outside ASCII.
+/// or in a locale without UTF-8 their ASCII fold (no line drawing here).
 std::string glyphs(const std::string& bytes, bool in_utf8 = true) {
   std::string s;
-  for (unsigned char b : bytes) {
-    char32_t g = cp437_to_unicode(b);
-    s += utf8(in_utf8 || (g >= 0x20 && g < 0x7F) ? g : U'?');
-  }
+  for (unsigned char b : bytes) s += utf8(shown_glyph(b, in_utf8));
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/cp437.h"
@@ -87,14 +88,52 @@ Look expected_look(int pc_fg, bool sixteen_colours) {
   return sixteen_colours ? Look{base + 8, false} : Look{base, true};
 }
 
-void check_grid(const TerminalRun& run, bool sixteen_colours, bool utf8) {
-  const Grid g = test_grid::make();
+/// The single-line glyph of the VT100 line-drawing set that shows a PC
+/// shade or line without UTF-8, as libvterm reports it; 0 for other bytes.
+char32_t line_drawing_glyph(unsigned char byte) {
+  struct Shape {
+    std::string_view bytes;
+    char32_t glyph;
+  };
+  static const Shape shapes[] = {
+      {"\xc4\xcd", U'\u2500'},          // ─ ═
+      {"\xb3\xba", U'\u2502'},          // │ ║
+      {"\xda\xc9\xd5\xd6", U'\u250c'},  // ┌ ╔ ╒ ╓
+      {"\xbf\xbb\xb8\xb7", U'\u2510'},  // ┐ ╗ ╕ ╖
+      {"\xc0\xc8\xd4\xd3", U'\u2514'},  // └ ╚ ╘ ╙
+      {"\xd9\xbc\xbe\xbd", U'\u2518'},  // ┘ ╝ ╛ ╜
+      {"\xc3\xcc\xc6\xc7", U'\u251c'},  // ├ ╠ ╞ ╟
+      {"\xb4\xb9\xb5\xb6", U'\u2524'},  // ┤ ╣ ╡ ╢
+      {"\xc2\xcb\xd1\xd2", U'\u252c'},  // ┬ ╦ ╤ ╥
+      {"\xc1\xca\xcf\xd0", U'\u2534'},  // ┴ ╩ ╧ ╨
+      {"\xc5\xce\xd8\xd7", U'\u253c'},  // ┼ ╬ ╪ ╫
+      {"\xb0\xb1\xb2", U'\u2592'},      // ░ ▒ ▓ as the checkerboard
+      {"\xdb", U'#'},                   // █: xterm's and the VT100's sets lack the block
+  };
+  for (const Shape& s : shapes)
+    if (s.bytes.find(static_cast<char>(byte)) != std::string_view::npos) return s.glyph;
+  return 0;
+}
+
+/// What the terminal shows for a PC byte: its glyph in UTF-8; without,
+/// a line-drawing glyph, else the ASCII fold of letters, else "?".
+char32_t expected_glyph(unsigned char byte, bool utf8) {
+  if (utf8) return cp437_to_unicode(byte);
+  if (char32_t line = line_drawing_glyph(byte)) return line;
+  return static_cast<char32_t>(ascii_fold(byte));
+}
+
+void check_glyphs(const TerminalRun& run, bool utf8) {
   for (int b = 0; b < 256; ++b) {
     int row = test_grid::first_glyph_row + b / 64, column = b % 64 + 1;
-    char32_t want = cp437_to_unicode(static_cast<unsigned char>(b));
-    if (!utf8 && (want < 0x20 || want > 0x7E)) want = U'?';
-    EXPECT_EQ(run.cell(row, column).glyph, want) << "byte " << b;
+    EXPECT_EQ(run.cell(row, column).glyph, expected_glyph(static_cast<unsigned char>(b), utf8))
+        << "byte " << b;
   }
+}
+
+void check_grid(const TerminalRun& run, bool sixteen_colours, bool utf8) {
+  const Grid g = test_grid::make();
+  check_glyphs(run, utf8);
   for (int r = 1; r <= test_grid::last_row; ++r) {
     for (int c = 1; c <= screen_columns; ++c) {
       const Cell& want = g[r - 1][c - 1];
@@ -138,10 +177,46 @@ TEST(PseudoTerminal, ShowsTheGridsGlyphsAndColours) {
   }
 }
 
-TEST(PseudoTerminal, WithoutUtf8OnlyAsciiGlyphsShow) {
-  GridRun g("xterm-256color", "C");
+// Without UTF-8, lines and shades come from the terminal's line-drawing set
+// and letters lose their marks; nothing above 7Fh goes out.
+TEST(PseudoTerminal, WithoutUtf8LinesAndLettersShowInAscii) {
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    GridRun g(term, "C");
+    ASSERT_TRUE(g.run.wait_until([&] { return g.grid_drawn(); }));
+    if (std::string(term) == "vt100") {
+      check_glyphs(g.run, false);
+    } else {
+      check_grid(g.run, true, false);
+    }
+    const int row = test_grid::first_glyph_row + 2;  // bytes 80h-BFh
+    EXPECT_EQ(g.run.text_at(row, 1, 8), "Cueaaaac") << "Ç ü é â ä à å ç";
+    EXPECT_EQ(g.run.text_at(row, 0xA4 - 0x80 + 1, 2), "nN");
+    EXPECT_EQ(g.run.text_at(row + 1, 0xC9 - 0xC0 + 1, 5), "\u250c\u2534\u252c\u251c\u2500");
+    for (unsigned char b : g.run.output()) ASSERT_LT(b, 0x80) << "a byte above 7Fh went out";
+  }
+}
+
+// A VT100 has no colours: the title bar and every background but black are
+// reverse video, the foregrounds 12-15 bold, the others plain; blink stays.
+TEST(PseudoTerminal, WithoutColoursBarsAreReverseAndHighlightsBold) {
+  GridRun g("vt100", "C.UTF-8");
   ASSERT_TRUE(g.run.wait_until([&] { return g.grid_drawn(); }));
-  check_grid(g.run, true, false);
+  const Grid want = test_grid::make();
+  for (int r = 1; r <= test_grid::last_row; ++r) {
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell& cell = want[r - 1][c - 1];
+      TerminalCell got = g.run.cell(r, c);
+      SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
+      EXPECT_EQ(got.fg_index, -1);  // no colour is ever set
+      EXPECT_EQ(got.bg_index, -1);
+      EXPECT_EQ(got.bold, (cell.fg & 15) >= 12);
+      EXPECT_EQ(got.reverse, cell.bg != 0);
+      EXPECT_EQ(got.blink, (cell.fg & 16) != 0);
+    }
+  }
+  check_glyphs(g.run, true);
+  EXPECT_EQ(g.run.text_at(test_grid::title_row, 3, int(test_grid::title.size())), test_grid::title);
 }
 
 TEST(PseudoTerminal, XtermKeysArriveAsPcKeyTexts) {
