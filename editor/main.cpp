@@ -1,6 +1,8 @@
 // veltran, the origin set editor: a full-screen program for the BBS operator
 // that creates, edits and saves origin set files.
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
   if (options.mode == EditorMode::export_set)
     return export_set(options.set_name, std::cout, std::cerr);
   if (options.mode == EditorMode::import_set)
-    return import_set(options.set_name, std::cin, std::cerr);
+    return import_set(options.set_name, STDIN_FILENO, std::cerr, options.allow_empty);
 
   // A file size limit or a closed pipe makes a write fail, which the error
   // exit reports, instead of killing the editor with its terminal raw.
