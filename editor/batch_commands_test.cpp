@@ -130,7 +130,9 @@ TEST_P(SetTextRoundTrip, ImportOfTheExportIsTheSameFile) {
   EXPECT_EQ(exported.err, "");
   // An empty set comes back only when asked for.
   const bool empty = GetParam().table.echo_count == 0;
-  if (empty) EXPECT_EQ(do_import("y.set", exported.out).status, 65);
+  if (empty) {
+    EXPECT_EQ(do_import("y.set", exported.out).status, 65);
+  }
   Result imported = do_import("y.set", exported.out, empty);
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(imported.err, "");
