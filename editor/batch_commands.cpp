@@ -91,7 +91,8 @@ namespace {
 void refuse_unusable_set(const std::string& set_name) {
   const std::string path = dos::host_path(set_name, false);
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) dos::refuse_unless_regular(st, FailureKind::unusable_name, set_name);
+  if (::stat(path.c_str(), &st) == 0)
+    dos::refuse_unless_regular(st, FailureKind::unusable_name, set_name);
 }
 
 void tell_refusals(const SetTextReading& reading, std::ostream& err) {

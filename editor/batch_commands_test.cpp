@@ -308,9 +308,10 @@ TEST(SetTextImport, EachRefusalWithItsLineLeavesTheSetWhole) {
        "-:1: the control character U+007F inside the line (a set's byte 127 is written as its "
        "glyph \"⌂\")\n"},
       {"1\t\x1a\n", "-:1: the control character U+001A inside the line\n"},
-      {"1\t\xc2\x9b" "2J\n", "-:1: the control character U+009B inside the line\n"},
-      {"1\x1b\tx\n", "-:1: the control character U+001B inside the line (a set's byte 27 is "
-                       "written as its glyph \"←\")\n"},
+      {"1\t\u009B2J\n", "-:1: the control character U+009B inside the line\n"},
+      {"1\x1b\tx\n",
+       "-:1: the control character U+001B inside the line (a set's byte 27 is written as its "
+       "glyph \"←\")\n"},
       // A character shows as it was typed, not as its bytes' glyphs.
       {"é\tx\n", "-:1: \"é\" is not an area number\n"},
       {"12é\tx\n", "-:1: \"12é\" is not a whole number\n"},
@@ -474,7 +475,8 @@ TEST(SetTextImport, EndlessInputIsRefusedAtOnce) {
        "-:1: over 256 bytes, more than a line with an origin line of 60 characters holds\n"},
       {"1\tx" + blanks + "\r \n", "-:1: a CR inside the line\n"},
       {blanks + "x\n", "-:1: \"" + std::string(40, ' ') + "\"... is not an area number\n"},
-      {std::string(2'000'000, '\n'), "-:1048577: the text goes on past 1 MiB, more than any set's text\n"},
+      {std::string(2'000'000, '\n'),
+       "-:1048577: the text goes on past 1 MiB, more than any set's text\n"},
       {"12\t" + std::string(86, 'x') + repeated("░", 60),  // the kept bytes end inside a ░
        "-:1: over 256 bytes, more than a line with an origin line of 60 characters holds\n"},
   };
@@ -523,7 +525,7 @@ TEST(SetTextImport, AFolderPipeOrDeviceAsTheSetIsAnUnusableName) {
 // or a byte that is no UTF-8 never goes out raw.
 TEST(SetTextImport, ANameShowsOnlyAsGlyphs) {
   ScopedTempDir dir;
-  Result r = do_import("\xc2\x9b" "2J.SET", "1\tx\n");
+  Result r = do_import("\u009B2J.SET", "1\tx\n");
   EXPECT_EQ(r.status, 64);
   EXPECT_EQ(r.err, "veltran: \"¢2J.SET\" holds a character the PC's character set lacks\n");
   r = do_export("\xc2\x9d\xe2\x82\xac");

@@ -211,8 +211,8 @@ AreaNumber area_number_at_start(std::string_view line) {
     if (digits_start == 1) value = -value;
     if (i - digits_start > 9 || value < lowest_held_area_number ||
         value > highest_held_area_number) {
-      number.refusal = shown_number(digits) +
-                       " is beyond the area numbers the editor holds (-32768 to 32767)";
+      number.refusal =
+          shown_number(digits) + " is beyond the area numbers the editor holds (-32768 to 32767)";
     }
     number.value = static_cast<int>(value);
   }
@@ -245,16 +245,16 @@ struct SetTextReader::State {
   std::unique_ptr<EchoTable> table = std::make_unique<EchoTable>(blank_table());
   SetTextReading reading;
   long line_number = 1;
-  std::string line;          ///< the first bytes of the line being read, at most longest_text_line
-  bool cr_past_kept = false; ///< a CR came after them: it ends the line, or it is inside it
-  std::size_t total = 0;     ///< bytes taken, at most set_text_bound
-  bool ended = false;        ///< the reading ended early
+  std::string line;           ///< the first bytes of the line being read, at most longest_text_line
+  bool cr_past_kept = false;  ///< a CR came after them: it ends the line, or it is inside it
+  std::size_t total = 0;      ///< bytes taken, at most set_text_bound
+  bool ended = false;         ///< the reading ended early
   // The echo the lines go to, counted on past the table's limits, so that
   // each line after a limit is refused once, for what is wrong with it.
-  int echoes = 0;          ///< echoes begun
-  int area = 0;            ///< the area number of the last one
-  int lines_in_echo = 0;   ///< origin lines given to it
-  std::string scratch;     ///< where a line beyond the limits is stored to be checked
+  int echoes = 0;         ///< echoes begun
+  int area = 0;           ///< the area number of the last one
+  int lines_in_echo = 0;  ///< origin lines given to it
+  std::string scratch;    ///< where a line beyond the limits is stored to be checked
 };
 
 namespace {
@@ -361,8 +361,8 @@ bool SetTextReader::take(std::string_view bytes) {
   s.total += within.size();
   while (!within.empty()) {
     const void* lf = std::memchr(within.data(), '\n', within.size());
-    std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - within.data())
-                       : within.size();
+    std::size_t n =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - within.data()) : within.size();
     if (!add_to_line(s, within.substr(0, n))) {
       take_line(s, s.line, true);
       s.ended = true;
@@ -410,7 +410,8 @@ SetTextReading read_set_text(int fd, EchoTable& table) {
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
     if (n < 0) {
-      throw Failure(FailureKind::read_error, std::string("standard input: ") + std::strerror(errno));
+      throw Failure(FailureKind::read_error,
+                    std::string("standard input: ") + std::strerror(errno));
     }
     if (n == 0 || !reader.take(std::string_view(buffer.get(), static_cast<std::size_t>(n)))) break;
   }

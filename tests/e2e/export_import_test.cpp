@@ -401,11 +401,11 @@ bool holds_raw_control(std::string_view text) {
 TEST(ExportImport, NamesShowOnlyAsGlyphs) {
   ScopedTempDir bbs;
   const std::vector<std::vector<std::string>> runs = {
-      {"--import", "\xc2\x9b" "2J\xc2\x9d.SET"},
-      {"--export", "\xc2\x9b" "2J\xc2\x9d.SET"},
+      {"--import", "\u009B2J\u009D.SET"},
+      {"--export", "\u009B2J\u009D.SET"},
       {"--export", "\x1b[2J.SET"},
       {"--export", "\x9b" "2J.SET"},
-      {"--import", "A.SET", "\xc2\x9b" "2J"},
+      {"--import", "A.SET", "\u009B2J"},
       {"--import", "NO\\\x1b[2J\\A.SET"},
   };
   for (const std::vector<std::string>& arguments : runs) {
@@ -415,7 +415,7 @@ TEST(ExportImport, NamesShowOnlyAsGlyphs) {
     EXPECT_TRUE(r.err.starts_with("veltran: ")) << r.err;
     EXPECT_FALSE(holds_raw_control(r.err)) << r.err;
   }
-  PipeRunResult r = run_piped(VELTRAN_PROGRAM, {"--import", "\xc2\x9b" "2J.SET"}, bbs.path);
+  PipeRunResult r = run_piped(VELTRAN_PROGRAM, {"--import", "\u009B2J.SET"}, bbs.path);
   EXPECT_EQ(r.err, "veltran: \"¢2J.SET\" holds a character the PC's character set lacks\n");
 }
 
