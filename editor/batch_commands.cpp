@@ -1,6 +1,7 @@
 #include "editor/batch_commands.h"
 
-#include <istream>
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -11,9 +12,11 @@
 #include "editor/set_text.h"
 #include "editor/settings_file.h"
 #include "platform/files/cp437.h"
+#include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 #include "platform/files/exit_status.h"
 #include "platform/files/failure.h"
+#include "platform/files/host_file.h"
 #include "shared/origin_set.h"
 
 namespace {
@@ -79,7 +82,28 @@ int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err
   return exit_code::io_error;
 }
 
-int import_set(std::string_view typed_name, std::istream& in, std::ostream& err) {
+namespace {
+
+/// Refuses, before any text is read, a set that no save could write: an
+/// unusable name, a missing folder, or a folder, a pipe or a device in the
+/// set's place (64, as a read of them gives, never 73 after a whole text
+/// was read for nothing).
+void refuse_unusable_set(const std::string& set_name) {
+  const std::string path = dos::host_path(set_name, false);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0)
+    dos::refuse_unless_regular(st, FailureKind::unusable_name, set_name);
+}
+
+void tell_refusals(const SetTextReading& reading, std::ostream& err) {
+  for (const SetTextRefusal& refusal : reading.refusals)
+    err << "-:" << refusal.line << ": " << refusal.what << '\n';
+  if (reading.more_refusals > 0) err << "-: and " << reading.more_refusals << " more\n";
+}
+
+}  // namespace
+
+int import_set(std::string_view typed_name, int in, std::ostream& err, bool allow_empty) {
   SetName set = set_name_of(typed_name);
   if (!set.refusal.empty()) {
     err << "veltran: " << set.refusal << '\n';
@@ -87,8 +111,16 @@ int import_set(std::string_view typed_name, std::istream& in, std::ostream& err)
   }
   auto table = std::make_unique<EchoTable>();  // filled whole by the reading, or not used
   try {
-    if (std::optional<SetTextRefusal> refusal = read_set_text(in, *table)) {
-      err << "-:" << refusal->line << ": " << refusal->what << '\n';
+    refuse_unusable_set(set.name);
+    SetTextReading reading = read_set_text(in, *table);
+    if (!reading.taken()) {
+      tell_refusals(reading, err);
+      return exit_code::data_error;
+    }
+    // A text without echoes is far more often a mistake (a missing file
+    // piped in, a closed input) than a wish to empty the set.
+    if (table->echo_count == 0 && !allow_empty) {
+      err << "-:0: no echo in the text (--allow-empty saves it as an empty set)\n";
       return exit_code::data_error;
     }
     save_origin_set(set.name, *table);

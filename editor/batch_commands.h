@@ -13,8 +13,12 @@
 /// told on `err`.
 int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err);
 
-/// veltran --import: reads a set's text from `in` and saves it as the set
-/// `typed_name`, as the editor's save does.  A refusal is told on `err` as
-/// "-:LINE: what is wrong" and ends with exit_code::data_error, the set
-/// untouched.
-int import_set(std::string_view typed_name, std::istream& in, std::ostream& err);
+/// veltran --import: reads a set's text from the descriptor `in` (standard
+/// input) and saves it as the set `typed_name`, as the editor's save does.
+/// Each line refused is told on `err` as "-:LINE: what is wrong" (the first
+/// 20, then "-: and N more") and ends with exit_code::data_error, the set
+/// untouched; so does a text without an echo ("-:0: ..."), unless
+/// `allow_empty` (--allow-empty) lets it save an empty set.  A read that
+/// fails ends with exit_code::io_error and its cause; a folder, pipe or
+/// device as the set with exit_code::usage before anything is read.
+int import_set(std::string_view typed_name, int in, std::ostream& err, bool allow_empty);

@@ -1,6 +1,8 @@
 // veltran, the origin set editor: a full-screen program for the BBS operator
 // that creates, edits and saves origin set files.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
   if (options.mode == EditorMode::export_set)
     return export_set(options.set_name, std::cout, std::cerr);
   if (options.mode == EditorMode::import_set)
-    return import_set(options.set_name, std::cin, std::cerr);
+    return import_set(options.set_name, STDIN_FILENO, std::cerr, options.allow_empty);
 
   std::string problem;
   TerminalPtr terminal = terminal_open(problem);

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum Option { help, version, export_set, import_set };
+enum Option { help, version, export_set, import_set, allow_empty };
 
 constexpr OptionSpec editor_options[] = {
     {"--help", help},
@@ -14,6 +14,7 @@ constexpr OptionSpec editor_options[] = {
     {"--version", version},
     {"--export", export_set, "the name of a set"},
     {"--import", import_set, "the name of a set"},
+    {"--allow-empty", allow_empty},
 };
 
 constexpr OptionConflict editor_conflicts[] = {
@@ -42,19 +43,22 @@ EditorOptions take_editor_options(int argc, const char* const* argv) {
         options.mode = option.id == export_set ? EditorMode::export_set : EditorMode::import_set;
         options.set_name = option.value;
         break;
+      case allow_empty: options.allow_empty = true; break;
     }
   }
   // The screens ignore the rest of their command line; --export and
   // --import take exactly one name.
   if (options.mode != EditorMode::screens && !parsed.arguments.empty())
     fail("one set name, not also " + control_glyphs(parsed.arguments.front()));
+  if (options.allow_empty && options.mode != EditorMode::import_set)
+    fail("--allow-empty goes with --import only");
   return options;
 }
 
 std::string editor_usage() {
   return "Usage: veltran\n"
          "       veltran --export SETNAME\n"
-         "       veltran --import SETNAME\n"
+         "       veltran --import SETNAME [--allow-empty]\n"
          "\n"
          "The origin set editor: creates, edits and saves the origin set files that\n"
          "tolva reads.  Start it in the BBS directory; it needs KEST.CTL there (on\n"
@@ -76,7 +80,11 @@ std::string editor_usage() {
          "  --export SETNAME  write the set to standard output as UTF-8 text: per\n"
          "                    origin line its area number, a TAB and the line\n"
          "  --import SETNAME  read such text from standard input and save it as the\n"
-         "                    set; a refusal is \"-:LINE: what is wrong\", status 65\n"
+         "                    set; each line refused is \"-:LINE: what is wrong\",\n"
+         "                    status 65; more than 1 MiB of text is refused, and a\n"
+         "                    read that fails ends with 74, the set untouched\n"
+         "  --allow-empty     let --import save a text without echoes as an empty\n"
+         "                    set (otherwise refused: \"-:0: no echo in the text\")\n"
          "  -h, --help        show this help\n"
          "  --version         show the version\n";
 }

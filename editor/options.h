@@ -14,9 +14,10 @@ enum class EditorMode {
 
 struct EditorOptions {
   EditorMode mode = EditorMode::screens;
-  std::string set_name;  ///< for --export and --import, as given
-  bool help = false;     ///< --help, -h, or /? alone
-  bool version = false;  ///< --version
+  std::string set_name;      ///< for --export and --import, as given
+  bool allow_empty = false;  ///< --allow-empty: --import may save a set without echoes
+  bool help = false;         ///< --help, -h, or /? alone
+  bool version = false;      ///< --version
   /// Why the options cannot be used, for standard error; empty when they can.
   std::string error;
   bool unknown_option = false;  ///< the error is an option the editor does not know

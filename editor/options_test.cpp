@@ -50,6 +50,15 @@ TEST(EditorOptions, EveryForm) {
       {{"-h", "--help"}, screens, "", "--help repeats -h"},
       {{"--version", "--version"}, screens, "", "--version is given twice"},
       {{"--\x1b[2J"}, screens, "", "unknown option --←[2J"},
+      {{"--import", "Q.SET", "--allow-empty"}, import_set, "Q.SET", ""},
+      {{"--allow-empty", "--import=Q.SET"}, import_set, "Q.SET", ""},
+      {{"--allow-empty"}, screens, "", "--allow-empty goes with --import only"},
+      {{"--export", "A", "--allow-empty"}, export_set, "A", "--allow-empty goes with --import only"},
+      {{"--import", "A", "--allow-empty=yes"}, import_set, "A", "--allow-empty takes no value"},
+      {{"--import", "A", "--allow-empty", "--allow-empty"},
+       import_set,
+       "A",
+       "--allow-empty is given twice"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -60,6 +69,8 @@ TEST(EditorOptions, EveryForm) {
     EXPECT_EQ(o.mode, c.mode);
     EXPECT_EQ(o.set_name, c.set_name);
   }
+  EXPECT_TRUE(options_of({"--import", "Q.SET", "--allow-empty"}).allow_empty);
+  EXPECT_FALSE(options_of({"--import", "Q.SET"}).allow_empty);
 }
 
 TEST(EditorOptions, HelpVersionAndUnknownOptions) {

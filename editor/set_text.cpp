@@ -1,9 +1,12 @@
 #include "editor/set_text.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <istream>
 #include <memory>
 
 #include "platform/files/cp437.h"
@@ -52,59 +55,6 @@ std::string set_text(std::string_view set_name, const EchoTable& table,
 
 namespace {
 
-/// Lines of an input stream, read through a buffer.  A line keeps at most
-/// `keep` bytes: anything but blanks beyond them only sets `overflow`, so
-/// that a line without end costs no memory, while blanks at the end of a
-/// line (which are dropped anyway) never make it too long.
-class TextLines {
- public:
-  explicit TextLines(std::istream& in) : in_(in) {}
-
-  /// The next line without its LF; false at the end of the input.
-  bool next(std::string& line, bool& overflow) {
-    line.clear();
-    overflow = false;
-    bool started = false;
-    for (;;) {
-      if (position_ == length_ && !refill()) return started;
-      started = true;
-      const char* begin = buffer_ + position_;
-      const void* lf = std::memchr(begin, '\n', length_ - position_);
-      std::size_t n =
-          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : length_ - position_;
-      take(std::string_view(begin, n), line, overflow);
-      position_ += n;
-      if (lf) {
-        ++position_;
-        return true;
-      }
-    }
-  }
-
- private:
-  static constexpr std::size_t keep = 4096;
-
-  static void take(std::string_view part, std::string& line, bool& overflow) {
-    std::size_t room = keep - std::min(keep, line.size());
-    line.append(part.substr(0, room));
-    if (part.size() > room && part.substr(room).find_first_not_of(" \r") != std::string_view::npos)
-      overflow = true;
-  }
-
-  bool refill() {
-    if (!in_) return false;
-    in_.read(buffer_, sizeof buffer_);
-    length_ = static_cast<std::size_t>(in_.gcount());
-    position_ = 0;
-    if (in_.bad()) throw Failure(FailureKind::read_error, "standard input could not be read");
-    return length_ > 0;
-  }
-
-  std::istream& in_;
-  char buffer_[65536];
-  std::size_t length_ = 0, position_ = 0;
-};
-
 /// The names of the bytes no set can hold, as a refusal tells them.
 const char* unstorable_byte_name(int byte) {
   switch (byte) {
@@ -121,16 +71,74 @@ std::string code_point_text(char32_t code) {
   return text;
 }
 
-/// A character as a refusal shows it: itself where it has a glyph, with
-/// its code point.
+/// A printable character as a refusal shows it: itself, as it was typed,
+/// with its code point.
 std::string shown_character(char32_t code) {
-  bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-  return control ? code_point_text(code)
-                 : "\"" + utf8_encode(code) + "\" (" + code_point_text(code) + ")";
+  return "\"" + utf8_encode(code) + "\" (" + code_point_text(code) + ")";
 }
 
-/// Stores the text of an origin line as its PC bytes into `line`, filled
-/// with blanks to 60; returns why it cannot be stored, empty when it can.
+bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
+
+/// A field of a line as a refusal quotes it: as it was typed, cut to 40
+/// characters ("..." after the quote tells that it goes on).
+std::string quoted_field(std::string_view field) {
+  constexpr std::size_t most = 40;
+  std::size_t end = 0;
+  for (std::size_t characters = 0; end < field.size() && characters < most; ++characters) {
+    Utf8Step step = utf8_decode(field.substr(end));
+    end += step.length > 0 ? static_cast<std::size_t>(step.length) : field.size() - end;
+  }
+  std::string quoted = "\"" + control_glyphs(field.substr(0, end)) + "\"";
+  if (end < field.size()) quoted += "...";
+  return quoted;
+}
+
+/// A number as a refusal shows it, cut to 40 digits.
+std::string shown_number(std::string_view digits) {
+  return digits.size() <= 40 ? std::string(digits) : std::string(digits.substr(0, 40)) + "...";
+}
+
+/// `text` without a character cut off at its end: a line kept only in part
+/// may end in the middle of one.
+std::string_view without_cut_character(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    Utf8Step step = utf8_decode(text.substr(at));
+    if (step.length == 0) return text.substr(0, at);
+    at += static_cast<std::size_t>(step.length);
+  }
+  return text;
+}
+
+/// Why a line holds something no line of a set's text may: a CR other than
+/// that of a CR LF, text that is not UTF-8, a control character (a TAB
+/// aside, which the origin line checks); empty when it holds none of them.
+std::string line_fault(std::string_view text) {
+  if (text.find('\r') != std::string_view::npos) return "a CR inside the line";
+  if (!is_utf8(text)) return "not UTF-8 text";
+  while (!text.empty()) {
+    if (text.front() >= 0x20 && text.front() < 0x7F) {  // most of any text
+      text.remove_prefix(1);
+      continue;
+    }
+    Utf8Step step = utf8_decode(text);
+    text.remove_prefix(static_cast<std::size_t>(step.length));
+    if (step.code == '\t' || !is_control(step.code)) continue;
+    std::string fault = "the control character " + code_point_text(step.code) + " inside the line";
+    // A C0 control or DEL in a set is written as its PC glyph.
+    const int byte = step.code < 0x80 ? static_cast<int>(step.code) : -1;
+    if (byte > 0 && !unstorable_byte_name(byte)) {
+      fault += " (a set's byte " + std::to_string(byte) + " is written as its glyph \"" +
+               utf8_encode(cp437_to_unicode(static_cast<unsigned char>(byte))) + "\")";
+    }
+    return fault;
+  }
+  return {};
+}
+
+/// Stores the text of an origin line (UTF-8 without control characters but
+/// TAB) as its PC bytes into `line`, filled with blanks to 60; returns why
+/// it cannot be stored, empty when it can.
 std::string store_origin_text(std::string_view text, std::string& line) {
   char bytes[origin_line_length];
   std::size_t characters = 0;
@@ -152,10 +160,10 @@ std::string store_origin_text(std::string_view text, std::string& line) {
       continue;
     }
     Utf8Step step = utf8_decode(text);
-    bool malformed =
-        step.length == 0 || (step.code == 0xFFFD && text.substr(0, 3) != "\xEF\xBF\xBD");
-    if (malformed) return "not UTF-8 text";
     text.remove_prefix(static_cast<std::size_t>(step.length));
+    // The export writes a set's byte 9 as its glyph; a TAB typed into the
+    // text is the separator put in the wrong place.
+    if (step.code == '\t') return "a TAB inside the origin line";
     int byte = unicode_to_cp437(step.code);
     if (byte < 0) {
       return shown_character(step.code) + " is not in the PC character set (code page 437)";
@@ -191,19 +199,20 @@ AreaNumber area_number_at_start(std::string_view line) {
     if (i - digits_start < 9) value = value * 10 + (line[i] - '0');
     ++i;
   }
-  std::string field(line.substr(0, line.find('\t')));
+  std::string_view field = line.substr(0, line.find('\t'));
+  std::string_view digits = line.substr(0, i);
   if (i == digits_start) {
-    number.refusal = "\"" + cp437_to_utf8(field) + "\" is not an area number";
+    number.refusal = quoted_field(field) + " is not an area number";
   } else if (i < line.size() && line[i] == ' ') {
-    number.refusal = "no TAB directly after the area number " + std::string(line.substr(0, i));
+    number.refusal = "no TAB directly after the area number " + shown_number(digits);
   } else if (i < line.size() && line[i] != '\t') {
-    number.refusal = "\"" + cp437_to_utf8(field) + "\" is not a whole number";
+    number.refusal = quoted_field(field) + " is not a whole number";
   } else {
     if (digits_start == 1) value = -value;
     if (i - digits_start > 9 || value < lowest_held_area_number ||
         value > highest_held_area_number) {
-      number.refusal = std::string(line.substr(0, i)) +
-                       " is beyond the area numbers the editor holds (-32768 to 32767)";
+      number.refusal =
+          shown_number(digits) + " is beyond the area numbers the editor holds (-32768 to 32767)";
     }
     number.value = static_cast<int>(value);
   }
@@ -211,50 +220,200 @@ AreaNumber area_number_at_start(std::string_view line) {
   return number;
 }
 
+/// A comment: a line that begins with '#', or holds nothing but blanks and
+/// TABs (a file of quotes with an empty line, a line a text editor indented).
 bool is_comment(std::string_view line) {
-  return line.empty() || line.front() == '#' ||
-         line.find_first_not_of(" \t") == std::string_view::npos;
+  return line.starts_with('#') || line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+/// "26th", as a refusal counts.
+std::string ordinal(int n) {
+  const char* suffix = "th";
+  if (n % 100 < 11 || n % 100 > 13) {
+    if (n % 10 == 1) suffix = "st";
+    if (n % 10 == 2) suffix = "nd";
+    if (n % 10 == 3) suffix = "rd";
+  }
+  return std::to_string(n) + suffix;
+}
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+struct SetTextReader::State {
+  std::unique_ptr<EchoTable> table = std::make_unique<EchoTable>(blank_table());
+  SetTextReading reading;
+  long line_number = 1;
+  std::string line;           ///< the first bytes of the line being read, at most longest_text_line
+  bool cr_past_kept = false;  ///< a CR came after them: it ends the line, or it is inside it
+  std::size_t total = 0;      ///< bytes taken, at most set_text_bound
+  bool ended = false;         ///< the reading ended early
+  // The echo the lines go to, counted on past the table's limits, so that
+  // each line after a limit is refused once, for what is wrong with it.
+  int echoes = 0;         ///< echoes begun
+  int area = 0;           ///< the area number of the last one
+  int lines_in_echo = 0;  ///< origin lines given to it
+  std::string scratch;    ///< where a line beyond the limits is stored to be checked
+};
+
+namespace {
+
+void refuse(SetTextReader::State& s, std::string what) {
+  if (s.reading.refusals.size() < static_cast<std::size_t>(told_refusals)) {
+    s.reading.refusals.push_back({s.line_number, std::move(what)});
+  } else {
+    ++s.reading.more_refusals;
+  }
+}
+
+/// Takes one line without its LF.  `cut` tells that only its first bytes
+/// are there, the line going on past longest_text_line: it is refused.
+void take_line(SetTextReader::State& s, std::string_view text, bool cut) {
+  if (s.line_number == 1 && text.starts_with(byte_order_mark)) {
+    text.remove_prefix(byte_order_mark.size());
+  }
+  if (cut) {
+    text = without_cut_character(text);
+    if (s.cr_past_kept) return refuse(s, "a CR inside the line");
+  } else {
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (is_comment(text)) return;
+  }
+  if (std::string fault = line_fault(text); !fault.empty()) return refuse(s, std::move(fault));
+  AreaNumber number = area_number_at_start(text);
+  if (!number.refusal.empty()) return refuse(s, std::move(number.refusal));
+  if (cut) {
+    return refuse(s, "over " + std::to_string(longest_text_line) +
+                         " bytes, more than a line with an origin line of 60 characters holds");
+  }
+
+  EchoTable& t = *s.table;
+  const bool alone = number.length == text.size();
+  if (alone || s.echoes == 0 || s.area != number.value) {
+    ++s.echoes;
+    s.area = number.value;
+    s.lines_in_echo = 0;
+    if (s.echoes > max_echoes) {
+      return refuse(s, "a " + ordinal(s.echoes) + " echo; a set holds at most 25");
+    }
+    EchoEntry& entry = t.slots[++t.echo_count];
+    entry.area_number = number.value;
+    entry.origin_count = 0;
+  }
+  if (alone) return;
+
+  ++s.lines_in_echo;
+  const bool in_table = s.echoes <= max_echoes && s.lines_in_echo <= max_origin_lines;
+  std::string& stored = in_table ? t.slots[t.echo_count].origin_lines[s.lines_in_echo] : s.scratch;
+  std::string refusal =
+      store_origin_text(dos::without_trailing_blanks(text.substr(number.length + 1)), stored);
+  if (!refusal.empty()) return refuse(s, std::move(refusal));
+  if (s.lines_in_echo > max_origin_lines) {
+    // The line that begins an echo past the 25th was refused already.
+    if (s.echoes > max_echoes) return;
+    return refuse(s, "a " + ordinal(s.lines_in_echo) + " origin line for area " +
+                         std::to_string(number.value) + "; an echo holds at most 35");
+  }
+  if (in_table) ++t.slots[t.echo_count].origin_count;
+}
+
+/// Adds the next bytes of a line to what is kept of it.  False when they
+/// make it longer than any line of a set's text: more than longest_text_line
+/// bytes before its trailing blanks and the CR of a CR LF, unless it is a
+/// comment or a blank line.
+bool add_to_line(SetTextReader::State& s, std::string_view part) {
+  std::size_t room = longest_text_line - std::min(longest_text_line, s.line.size());
+  s.line.append(part.substr(0, room));
+  if (part.size() <= room) return true;
+  part.remove_prefix(room);
+  std::string_view kept = s.line;
+  if (s.line_number == 1 && kept.starts_with(byte_order_mark)) {
+    kept.remove_prefix(byte_order_mark.size());
+  }
+  if (kept.starts_with('#')) return true;
+  const bool blank = kept.find_first_not_of(" \t") == std::string_view::npos;
+  for (char c : part) {
+    if (s.cr_past_kept) return false;  // a byte after that CR: it was inside the line
+    if (c == ' ' || (c == '\t' && blank)) continue;
+    if (c != '\r') return false;
+    s.cr_past_kept = true;
+  }
+  return true;
+}
+
+void next_line(SetTextReader::State& s) {
+  s.line.clear();
+  s.cr_past_kept = false;
+  ++s.line_number;
 }
 
 }  // namespace
 
-std::optional<SetTextRefusal> read_set_text(std::istream& in, EchoTable& table) {
-  auto built = std::make_unique<EchoTable>(blank_table());
-  EchoTable& t = *built;
-  TextLines lines(in);
-  std::string line;
-  bool overflow = false;
-  for (long line_number = 1; lines.next(line, overflow); ++line_number) {
-    auto refuse = [&](std::string what) { return SetTextRefusal{line_number, std::move(what)}; };
-    std::string_view text = line;
-    if (text.ends_with('\r')) text.remove_suffix(1);
-    if (line_number == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (is_comment(text)) continue;
+SetTextReader::SetTextReader() : s_(std::make_unique<State>()) {}
+SetTextReader::~SetTextReader() = default;
 
-    AreaNumber number = area_number_at_start(text);
-    if (!number.refusal.empty()) return refuse(number.refusal);
-    const bool alone = number.length == text.size();
-    const EchoEntry* last = t.echo_count > 0 ? &t.slots[t.echo_count] : nullptr;
-    if (alone || !last || last->area_number != number.value) {
-      if (t.echo_count == max_echoes) return refuse("a 26th echo; a set holds at most 25");
-      EchoEntry& entry = t.slots[++t.echo_count];
-      entry.area_number = number.value;
-      entry.origin_count = 0;
+bool SetTextReader::take(std::string_view bytes) {
+  State& s = *s_;
+  if (s.ended) return false;
+  std::string_view within = bytes.substr(0, set_text_bound - s.total);
+  const bool past_bound = within.size() < bytes.size();
+  s.total += within.size();
+  while (!within.empty()) {
+    const void* lf = std::memchr(within.data(), '\n', within.size());
+    std::size_t n =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - within.data()) : within.size();
+    if (!add_to_line(s, within.substr(0, n))) {
+      take_line(s, s.line, true);
+      s.ended = true;
+      return false;
     }
-    if (alone) continue;
-
-    EchoEntry& entry = t.slots[t.echo_count];
-    if (overflow) return refuse("over 1000 characters, more than the 60 an origin line holds");
-    if (entry.origin_count == max_origin_lines) {
-      return refuse("a 36th origin line for area " + std::to_string(number.value) +
-                    "; an echo holds at most 35");
+    within.remove_prefix(n);
+    if (lf) {
+      take_line(s, s.line, false);
+      next_line(s);
+      within.remove_prefix(1);
     }
-    std::string refusal =
-        store_origin_text(dos::without_trailing_blanks(text.substr(number.length + 1)),
-                          entry.origin_lines[entry.origin_count + 1]);
-    if (!refusal.empty()) return refuse(std::move(refusal));
-    ++entry.origin_count;
   }
-  table = std::move(t);
-  return std::nullopt;
+  if (past_bound) {
+    refuse(s, "the text goes on past 1 MiB, more than any set's text");
+    s.ended = true;
+    return false;
+  }
+  return true;
+}
+
+SetTextReading SetTextReader::finish(EchoTable& table) {
+  State& s = *s_;
+  // The last line needs no line end.
+  if (!s.ended && (!s.line.empty() || s.cr_past_kept)) take_line(s, s.line, false);
+  s.ended = true;
+  if (s.reading.taken()) table = std::move(*s.table);
+  return std::move(s.reading);
+}
+
+SetTextReading read_set_text(std::string_view text, EchoTable& table) {
+  SetTextReader reader;
+  reader.take(text);
+  return reader.finish(table);
+}
+
+SetTextReading read_set_text(int fd, EchoTable& table) {
+  SetTextReader reader;
+  auto buffer = std::make_unique<char[]>(65536);
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.get(), 65536);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor left non-blocking by whoever gave it: wait for bytes.
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    if (n < 0) {
+      throw Failure(FailureKind::read_error,
+                    std::string("standard input: ") + std::strerror(errno));
+    }
+    if (n == 0 || !reader.take(std::string_view(buffer.get(), static_cast<std::size_t>(n)))) break;
+  }
+  return reader.finish(table);
 }

@@ -146,15 +146,6 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string control_glyphs(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    out += byte < 0x20 || byte == 0x7F ? utf8_encode(cp437_to_unicode(byte)) : std::string(1, c);
-  }
-  return out;
-}
-
 namespace {
 
 /// The character at the start of `text` and its length; length 0 when the
@@ -168,6 +159,35 @@ Utf8Step well_formed_step(std::string_view text) {
 }
 
 }  // namespace
+
+std::string control_glyphs(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const unsigned char byte = static_cast<unsigned char>(text.front());
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    Utf8Step step = byte < 0x80 ? Utf8Step{1, byte} : well_formed_step(text);
+    if (step.length == 0) {
+      // No UTF-8: the byte as the PC byte it is taken for (a lone 0x9B is
+      // CSI to a terminal that reads 8-bit controls).
+      append_as_utf8(out, text.substr(0, 1));
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::size_t length = static_cast<std::size_t>(step.length);
+    if (step.code < 0x20 || (step.code >= 0x7F && step.code < 0xA0)) {
+      // A C0 or C1 control, or DEL: the glyph of the PC byte of its number.
+      out += utf8_encode(cp437_to_unicode(static_cast<unsigned char>(step.code)));
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
 
 std::optional<std::string> utf8_to_cp437(std::string_view text) {
   std::string bytes;

@@ -37,8 +37,10 @@ std::string cp437_to_utf8(std::string_view bytes);
 void append_as_utf8(std::string& out, std::string_view bytes);
 
 /// Text from outside (an argument, in UTF-8) as a message may quote it: its
-/// control bytes become their PC glyphs, so that it sends a terminal no
-/// escape sequence; every other byte stays.
+/// control characters (C0, DEL and the C1 controls U+0080-U+009F) become the
+/// PC glyphs of their numbers, and a byte that is no UTF-8 the glyph of that
+/// PC byte, so that it sends a terminal no escape sequence; every other
+/// character stays.
 std::string control_glyphs(std::string_view text);
 
 /// UTF-8 text as the PC bytes that show it; ASCII stands for itself, control

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Program{"veltran",
                             VELTRAN_PROGRAM,
                             "VELTRAN",
-                            {"--export", "--help", "--import", "--version"},
+                            {"--allow-empty", "--export", "--help", "--import", "--version"},
                             "--export",
                             "SETS.CTL",
                             "the name of a set",
