@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
-scripts/install-deps
+scripts/install-deps --build
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target tolva veltran make_config_bbs
 
