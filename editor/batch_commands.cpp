@@ -84,17 +84,6 @@ int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err
 
 namespace {
 
-/// Refuses, before any text is read, a set that no save could write: an
-/// unusable name, a missing folder, or a folder, a pipe or a device in the
-/// set's place (64, as a read of them gives, never 73 after a whole text
-/// was read for nothing).
-void refuse_unusable_set(const std::string& set_name) {
-  const std::string path = dos::host_path(set_name, false);
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0)
-    dos::refuse_unless_regular(st, FailureKind::unusable_name, set_name);
-}
-
 void tell_refusals(const SetTextReading& reading, std::ostream& err) {
   for (const SetTextRefusal& refusal : reading.refusals)
     err << "-:" << refusal.line << ": " << refusal.what << '\n';
@@ -111,7 +100,7 @@ int import_set(std::string_view typed_name, int in, std::ostream& err, bool allo
   }
   auto table = std::make_unique<EchoTable>();  // filled whole by the reading, or not used
   try {
-    refuse_unusable_set(set.name);
+    dos::refuse_non_file(set.name);  // before any text is read for nothing
     SetTextReading reading = read_set_text(in, *table);
     if (!reading.taken()) {
       tell_refusals(reading, err);

@@ -217,5 +217,6 @@ void save_origin_set(std::string_view dos_name, const EchoTable& table) {
   } catch (const Failure& f) {
     throw dos::failure_in(dos_name, f);
   }
+  dos::refuse_non_file(dos_name);
   dos::replace_file(dos_name, bytes);
 }

@@ -208,6 +208,12 @@ std::optional<Whereabouts> whereabouts(std::string_view dos_name) {
 
 }  // namespace
 
+void refuse_non_file(std::string_view dos_name) {
+  const std::string path = host_path(dos_name, false);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
+}
+
 bool same_file(std::string_view a, std::string_view b) {
   std::optional<Whereabouts> x, y;
   try {

@@ -47,6 +47,12 @@ std::string host_path(std::string_view dos_name, bool must_exist);
 /// cron's next run does not pile up behind a stuck one.
 inline constexpr int lock_wait_seconds = 30;
 
+/// Refuses as unusable_name a name that leads to a folder, a pipe or a
+/// device, as a read of it would: an origin set is a file, whether it is
+/// read or written, so a set named so gets one status in every mode.  A
+/// name that leads nowhere yet passes.
+void refuse_non_file(std::string_view dos_name);
+
 /// True when the two names lead to one file: the same file on disk (through
 /// any link, any spelling), or, where the file does not exist yet, the same
 /// name in the same directory regardless of ASCII case.  False when either

@@ -501,6 +501,20 @@ TEST_F(EditorFaults, UnusableConfigFileNameEndsInTheErrorExit) {
   }
 }
 
+// A set saved under the name of a folder, a pipe or a device is refused as
+// an unusable name (64), as opening it is and as --import refuses it: one
+// status for a set that is no file, however it is met.
+TEST_F(EditorFaults, ASaveOntoAFolderOrPipeIsAnUnusableName) {
+  ASSERT_EQ(mkdir("FOLDER", 0755), 0);
+  ASSERT_EQ(mkfifo("PIPE", 0644), 0);
+  for (const char* name : {"FOLDER", "PIPE"}) {
+    SCOPED_TRACE(name);
+    RunResult r = faults::run_editor_keys(std::string("N") + name + "{Enter}QY");
+    expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+  }
+  EXPECT_EQ(faults::folder_entries("FOLDER"), std::vector<std::string>{});
+}
+
 TEST_F(EditorFaults, ConfigBbsShorterThanItsFirstRecordGivesBlankNames) {
   write_file("SET.CTL", users_set);
   for (std::size_t size : {0, 1, 1000, 1910, 1911, 1911 + 38}) {
