@@ -2,6 +2,8 @@
 // Rescue copies: what a program that must end holds and has not saved, put
 // where its user can find it again, never over a file.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -23,3 +25,35 @@ std::string rescue_file_name(std::string_view dos_name);
 /// keeps no part of it; when every folder fails, throws write_error naming
 /// each path tried with its cause.
 std::string keep_rescue_copy(std::string_view dos_name, std::string_view bytes);
+
+/// A rescue copy that follows what it holds: written whole at every change,
+/// under one name for its life.  Empty (made false) until first kept.
+struct RescueCopy {
+  std::string folder;   ///< where it lives, as opened ("." for the current folder)
+  std::string name;     ///< its file name there
+  std::string shown;    ///< its path as told to the user
+  std::string bytes;    ///< what it holds on disk now
+  dev_t device = 0;     ///< the file last written, so that no other file
+  ino_t inode = 0;      ///< that comes under its name is ever replaced
+  std::string failure;  ///< why the latest bytes could not be kept; empty when current
+  bool made() const { return !name.empty(); }
+};
+
+/// Makes `bytes` what `copy` holds, durable (the file and its folder flushed)
+/// before it returns.  The first keeping makes a new file as keep_rescue_copy
+/// does (named after `dos_name`); later ones write a temporary file in the
+/// copy's folder and rename it over the copy, so that the copy is a whole
+/// version at every moment, and only while the file under its name is still
+/// the one last written (else a new name is taken, as at first).  The soft
+/// file size limit is first lifted to the hard one.  Never throws: a failure
+/// leaves the copy as it was and is noted in `failure`.  Returns whether the
+/// copy holds `bytes` now.
+bool keep_rescue_current(RescueCopy& copy, std::string_view dos_name, std::string_view bytes);
+
+/// Removes the copy, once what it held is safe elsewhere; `copy` is empty
+/// after.  Only the file last written is removed.
+void remove_rescue_copy(RescueCopy& copy);
+
+/// Whether `entry` (a file name) is a rescue copy's: "NAME.rescue" or
+/// "NAME.rescue-N".
+bool is_rescue_file_name(std::string_view entry);
