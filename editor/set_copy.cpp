@@ -33,9 +33,9 @@ FileIdentity identity_of(std::string_view dos_name) {
 
 bool same_version(const FileIdentity& a, const FileIdentity& b) {
   if (a.exists != b.exists) return false;
-  return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
-                       a.modified.tv_sec == b.modified.tv_sec &&
-                       a.modified.tv_nsec == b.modified.tv_nsec);
+  return !a.exists ||
+         (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+          a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec);
 }
 
 std::string whole_file(std::string_view dos_name) {
@@ -105,9 +105,12 @@ void keep_other_writers_version(Editor& e) {
   const std::string shown = cp437_to_utf8(e.current_file_name);
   try {
     std::string path = keep_rescue_copy(e.current_file_name, whole_file(e.current_file_name));
-    e.last_words.push_back(shown + " had been changed on disk by another writer; that version was kept as " + path);
+    e.last_words.push_back(
+        shown + " had been changed on disk by another writer; that version was kept as " + path);
   } catch (const Failure& f) {
-    e.last_words.push_back(shown + " had been changed on disk by another writer; that version could not be kept: " + f.what());
+    e.last_words.push_back(
+        shown +
+        " had been changed on disk by another writer; that version could not be kept: " + f.what());
   }
 }
 

@@ -101,8 +101,8 @@ int write_temporary(const std::string& folder, const std::string& name, std::str
     FileHandle fd;
     {
       EndingSignalsHeld held;
-      fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600));
+      fd.reset(
+          ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (fd) fill_temporary_file(temporary);
     }
     if (!fd && errno == EEXIST) continue;
@@ -121,8 +121,8 @@ int write_temporary(const std::string& folder, const std::string& name, std::str
 /// temporary file, then linked under the name, which fails where any file
 /// or link has it, so no file is ever replaced.  Returns whether it was
 /// kept; else `failure` tells why.
-bool keep_new_in(const Place& p, const std::string& name, std::string_view bytes,
-                 RescueCopy& copy, std::string& failure) {
+bool keep_new_in(const Place& p, const std::string& name, std::string_view bytes, RescueCopy& copy,
+                 std::string& failure) {
   std::string temporary;
   struct stat st {};
   if (int cause = write_temporary(p.folder, name, bytes, temporary, st)) {

@@ -27,13 +27,18 @@ TEST(TemporaryFileName, KnowsOnlyItsOwnForm) {
     const char* entry;
     bool temporary;
   } cases[] = {
-      {".SETS.CTL.Ab3dEf9Z", true},   {".echoorig.ctl.ABCDEFGH", true},
-      {".X.rescue.12345678", true},   {"SETS.CTL.Ab3dEf9Z", false},  // no leading dot
+      {".SETS.CTL.Ab3dEf9Z", true},
+      {".echoorig.ctl.ABCDEFGH", true},
+      {".X.rescue.12345678", true},
+      {"SETS.CTL.Ab3dEf9Z", false},   // no leading dot
       {".SETS.CTL.Ab3dEf9", false},   // seven letters
       {".SETS.CTLxAb3dEf9Z", false},  // no dot before them
-      {".SETS.CTL.Ab3d-f9Z", false},  {"..ABCDEFGH", false},  // no name
-      {".bashrc", false},             {".", false},
-      {"..", false},                  {"", false},
+      {".SETS.CTL.Ab3d-f9Z", false},
+      {"..ABCDEFGH", false},  // no name
+      {".bashrc", false},
+      {".", false},
+      {"..", false},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_temporary_file_name(c.entry), c.temporary) << c.entry;
 }
