@@ -86,6 +86,7 @@ void keep_copy_at_end(Editor& e) {
   SetCopy& c = e.set_copy;
   if (!c.following) return;
   keep_rescue_current(c.copy, e.current_file_name, saved_set_bytes(e.echoes));
+  settle_rescue_copy(c.copy);
   tell_handlers(c);
   if (c.copy.failure.empty()) {
     e.last_words.push_back("the open set was kept as " + c.copy.shown);

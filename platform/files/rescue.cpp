@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -179,22 +180,79 @@ bool name_still_ours(const RescueCopy& copy) {
   return S_ISREG(st.st_mode) && st.st_dev == copy.device && st.st_ino == copy.inode;
 }
 
-/// A later keeping: the new version renamed over the old one.
+/// The spare goes: removed, and no longer the handlers' to remove.
+void drop_spare(RescueCopy& copy) {
+  if (copy.spare.empty()) return;
+  struct stat st {};
+  // Only the file kept there: one put under its name since is left alone.
+  if (::lstat(copy.spare.c_str(), &st) == 0 && st.st_dev == copy.spare_device &&
+      st.st_ino == copy.spare_inode)
+    ::unlink(copy.spare.c_str());
+  empty_temporary_file();
+  copy.spare.clear();
+}
+
+/// Rewrites the spare in place with `bytes`, its data flushed; its identity
+/// into `st`.  0, or the errno of the step that failed (ESTALE: the file
+/// under the spare's name is no longer the one kept there).
+int rewrite_spare(const RescueCopy& copy, std::string_view bytes, struct stat& st) {
+  FileHandle fd(::open(copy.spare.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return errno;
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_dev != copy.spare_device ||
+      st.st_ino != copy.spare_inode)
+    return ESTALE;
+  if (int cause = write_all(fd.get(), bytes, 0)) return cause;
+  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) return errno;
+  // The blocks are the file's already: its data is all there is to flush
+  // (the size goes with it where it changed).
+  if (::fdatasync(fd.get()) != 0 && errno != EINVAL) return errno;
+  return fd.close();
+}
+
+/// A later keeping: the new version, whole and flushed under a temporary
+/// name, takes the copy's name in one step.  Where the file system can
+/// swap two names, the old version takes the temporary name and becomes
+/// the spare that the next version is written into: rewriting blocks a file
+/// has costs a fraction of a new file's (no allocation, no freeing to
+/// commit).  Elsewhere it is renamed over the old one.
 bool keep_again(RescueCopy& copy, std::string_view bytes) {
+  const std::string path = in_folder(copy.folder, copy.name);
   std::string temporary;
   struct stat st {};
-  if (int cause = write_temporary(copy.folder, copy.name, bytes, temporary, st)) {
-    copy.failure = copy.shown + ": " + std::strerror(cause);
-    return false;
+  if (!copy.spare.empty()) {
+    if (rewrite_spare(copy, bytes, st) == 0) {
+      temporary = copy.spare;
+      EndingSignalsHeld held;  // a writer in between may have taken the slot
+      fill_temporary_file(temporary);
+    } else {
+      drop_spare(copy);  // half rewritten, or not ours: a new file instead
+    }
   }
-  std::string path = in_folder(copy.folder, copy.name);
-  int cause = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+  if (temporary.empty()) {
+    if (int cause = write_temporary(copy.folder, copy.name, bytes, temporary, st)) {
+      copy.failure = copy.shown + ": " + std::strerror(cause);
+      return false;
+    }
+  }
+  copy.spare.clear();
+  int cause = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0
+                  ? 0
+                  : errno;
+  if (cause == 0) {
+    copy.spare = temporary;  // the old version, still in the handlers' slot
+    copy.spare_device = copy.device;
+    copy.spare_inode = copy.inode;
+  } else if (cause == EINVAL || cause == ENOSYS || cause == ENOTSUP || cause == ENOENT) {
+    // No swapping here (or the copy was taken away): a plain rename.
+    cause = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (cause == 0) empty_temporary_file();
+  }
   if (cause != 0) {
     forget_temporary(temporary);
     copy.failure = copy.shown + ": " + std::strerror(cause);
     return false;
   }
-  empty_temporary_file();
   copy.device = st.st_dev;
   copy.inode = st.st_ino;
   if (int flushed = flush_folder(copy.folder)) {
@@ -233,13 +291,19 @@ bool keep_rescue_current(RescueCopy& copy, std::string_view dos_name, std::strin
   copy.failure.clear();
   // Another file under the name since (the user took the copy back and
   // something else came there): it stays, and the copy takes a new name.
-  if (copy.made() && !name_still_ours(copy)) copy = RescueCopy{};
+  if (copy.made() && !name_still_ours(copy)) {
+    drop_spare(copy);
+    copy = RescueCopy{};
+  }
   bool kept = copy.made() ? keep_again(copy, bytes) : keep_new(copy, dos_name, bytes);
   if (kept) copy.bytes = std::string(bytes);
   return kept;
 }
 
+void settle_rescue_copy(RescueCopy& copy) { drop_spare(copy); }
+
 void remove_rescue_copy(RescueCopy& copy) {
+  drop_spare(copy);
   if (copy.made() && name_still_ours(copy)) {
     ::unlink(in_folder(copy.folder, copy.name).c_str());
     flush_folder(copy.folder);

@@ -35,6 +35,12 @@ struct RescueCopy {
   std::string bytes;    ///< what it holds on disk now
   dev_t device = 0;     ///< the file last written, so that no other file
   ino_t inode = 0;      ///< that comes under its name is ever replaced
+  /// The version before, under a temporary name beside the copy, which the
+  /// next version is written into; empty when none.  Removed by the ending
+  /// signals' handlers, and by settle_rescue_copy.
+  std::string spare;
+  dev_t spare_device = 0;
+  ino_t spare_inode = 0;
   std::string failure;  ///< why the latest bytes could not be kept; empty when current
   bool made() const { return !name.empty(); }
 };
@@ -49,6 +55,9 @@ struct RescueCopy {
 /// leaves the copy as it was and is noted in `failure`.  Returns whether the
 /// copy holds `bytes` now.
 bool keep_rescue_current(RescueCopy& copy, std::string_view dos_name, std::string_view bytes);
+
+/// The copy is to stay as it is after the program: its spare goes.
+void settle_rescue_copy(RescueCopy& copy);
 
 /// Removes the copy, once what it held is safe elsewhere; `copy` is empty
 /// after.  Only the file last written is removed.

@@ -182,15 +182,39 @@ TEST(RescueCopy, FollowsUnderOneNameAndRemovesOnlyItself) {
   struct stat st {};
   ASSERT_EQ(::stat("SETS.CTL.rescue", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // The version before is the spare, under a temporary name, for the next
+  // version to be written into (where the file system swaps names).
+  std::vector<std::string> entries = folder_entries(f.here);
+  ASSERT_FALSE(copy.spare.empty());
+  EXPECT_EQ(entries, (std::vector<std::string>{copy.spare.substr(2), "SETS.CTL.rescue"}));
+  EXPECT_EQ(read_file(copy.spare), "one");
+  const std::string spare = copy.spare;
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "a longer third version"));
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "a longer third version");
+  EXPECT_EQ(copy.spare, spare);
+  EXPECT_EQ(read_file(spare), "two");
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "two"));  // shorter: cut to size
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "two");
+  ASSERT_EQ(::stat("SETS.CTL.rescue", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // A file put under the spare's name is not written into.
+  write_file("other", "not the spare");
+  ASSERT_EQ(::rename("other", copy.spare.c_str()), 0);
+  const std::string planted = copy.spare;
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "four"));
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "four");
+  EXPECT_EQ(read_file(planted), "not the spare");
+  ASSERT_EQ(::unlink(planted.c_str()), 0);
+  settle_rescue_copy(copy);
   EXPECT_EQ(folder_entries(f.here), std::vector<std::string>{"SETS.CTL.rescue"});
 
   // The user took it back, and another file came under its name.
   ASSERT_EQ(::rename("SETS.CTL.rescue", "SETS.CTL"), 0);
   write_file("SETS.CTL.rescue", "someone else's");
-  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "three"));
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "five"));
   EXPECT_EQ(copy.shown, f.here + "/SETS.CTL.rescue-2");
   EXPECT_EQ(read_file("SETS.CTL.rescue"), "someone else's");
-  EXPECT_EQ(read_file("SETS.CTL.rescue-2"), "three");
+  EXPECT_EQ(read_file("SETS.CTL.rescue-2"), "five");
 
   remove_rescue_copy(copy);
   EXPECT_FALSE(copy.made());

@@ -192,6 +192,14 @@ std::string flat_screen(const TerminalRun& run) {
   return all;
 }
 
+/// A folder's entries but the copy's spare (the version before, kept under
+/// a temporary name to be written into next), which only SIGKILL leaves.
+std::vector<std::string> without_spare(std::vector<std::string> entries) {
+  const std::regex spare(R"(\.KILL\.rescue\.[A-Za-z0-9]{8})");
+  std::erase_if(entries, [&](const std::string& f) { return std::regex_match(f, spare); });
+  return entries;
+}
+
 /// The copy holds `expected` and is a whole set that loads as the editor
 /// loads one, and saves to the same bytes.
 void expect_whole_set(const std::string& path, const std::string& expected) {
@@ -285,9 +293,13 @@ TEST_P(EndedAtAStep, TheCopyIsTheSetAfterItsLastConfirmedChange) {
           << run.screen_text();
     }
   }
-  // No temporary file is left beside it, nor any copy elsewhere.
+  // No temporary file is left beside it, nor any copy elsewhere; but for
+  // SIGKILL, which no handler sees: the version before, swapped out to be
+  // written into next, which the next run clears once it is a minute old.
+  std::vector<std::string> found = folder_entries(b.bbs);
+  if (c.ending.signal == SIGKILL) found = without_spare(found);
   std::sort(expected_files.begin(), expected_files.end());
-  EXPECT_EQ(folder_entries(b.bbs), expected_files);
+  EXPECT_EQ(found, expected_files);
   EXPECT_EQ(folder_entries(b.home), std::vector<std::string>{});
   EXPECT_EQ(folder_entries(b.temporary), std::vector<std::string>{});
   if (c.ending.signal != SIGKILL) {
@@ -372,7 +384,7 @@ TEST(FollowedCopy, AReadOnlyFolderSendsItHome) {
       expect_whole_set(b.home + "/KILL.rescue", set_file_bytes(session()[2].model)));
   run.signal(SIGKILL);
   run.wait_for_exit();
-  EXPECT_EQ(folder_entries(b.home), std::vector<std::string>{"KILL.rescue"});
+  EXPECT_EQ(without_spare(folder_entries(b.home)), std::vector<std::string>{"KILL.rescue"});
   EXPECT_EQ(folder_entries(b.bbs), (std::vector<std::string>{"KEST.CTL", "config.bbs"}));
 }
 
@@ -534,8 +546,8 @@ std::size_t find_line(const std::vector<std::string>& lines, std::size_t from,
 }
 
 /// In `lines` from `from` on: the next writing of the copy (a temporary
-/// file, flushed, then linked or renamed under `name`, then the folder
-/// flushed) came after the key `confirming` was read and before the next
+/// file, flushed, then given the copy's name as `naming` matches, then the
+/// folder flushed) came after the key `confirming` was read and before the next
 /// key, `next`, was.  Returns the line after the folder's flush.
 std::size_t expect_copy_flushed_between_keys(const std::vector<std::string>& lines,
                                              std::size_t from, const std::string& naming,
@@ -548,11 +560,8 @@ std::size_t expect_copy_flushed_between_keys(const std::vector<std::string>& lin
   if (open_file == lines.size()) return open_file;
   const std::string file_fd = m[1];
   std::size_t flush_file =
-      find_line(lines, open_file, std::regex("^fsync\\(" + file_fd + "\\)\\s+= 0"));
-  std::size_t named =
-      find_line(lines, open_file,
-                std::regex("^" + naming +
-                           R"(\("\./\.KILL\.rescue\.[A-Za-z0-9]{8}", "\./KILL\.rescue"\)\s+= 0)"));
+      find_line(lines, open_file, std::regex("^f(data)?sync\\(" + file_fd + "\\)\\s+= 0"));
+  std::size_t named = find_line(lines, open_file, std::regex(naming));
   std::size_t open_folder =
       find_line(lines, named,
                 std::regex(R"(openat\(AT_FDCWD, "\.", O_RDONLY[^)]*O_DIRECTORY\) = (\d+))"), &m);
@@ -585,17 +594,24 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   const std::string log = b.dir.path + "/trace";
   TerminalRunOptions o = b.options();
   o.program = "/usr/bin/strace";
-  o.arguments = {"-qq", "-o", log, "-e", "trace=read,openat,fsync,link,rename", VELTRAN_PROGRAM};
+  o.arguments = {"-qq", "-o", log, "-e", "trace=read,openat,fsync,fdatasync,link,rename,renameat2", VELTRAN_PROGRAM};
   TerminalRun run(o);
-  ASSERT_NO_FATAL_FAILURE(drive_through(run, 2));
-  run.press("N");
-  wait(run, " Total echos -  1 ", 1);
+  ASSERT_NO_FATAL_FAILURE(drive_through(run, 5));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
   const std::vector<std::string> lines = lines_of(log);
   if (lines.size() < 10) GTEST_SKIP() << "strace could not trace here";
-  // The first line's copy is a new file; the second's replaces it.
-  std::size_t at = expect_copy_flushed_between_keys(lines, 0, "link", "Y", "Y");
-  expect_copy_flushed_between_keys(lines, at, "rename", "Y", "N");
+  // The first line's copy is a new file, linked under the name no file had;
+  // the second's takes its place, swapped with it; the third is written
+  // into the old version so swapped out (a plain rename where the file
+  // system cannot swap).
+  const std::string temporary = R"("\./\.KILL\.rescue\.[A-Za-z0-9]{8}")";
+  const std::string replaced = "^(renameat2\\(AT_FDCWD, " + temporary +
+                               R"(, AT_FDCWD, "\./KILL\.rescue", RENAME_EXCHANGE\)|rename\()" +
+                               temporary + R"(, "\./KILL\.rescue"\))\s+= 0)";
+  std::size_t at = expect_copy_flushed_between_keys(
+      lines, 0, "^link\\(" + temporary + R"(, "\./KILL\.rescue"\)\s+= 0)", "Y", "Y");
+  at = expect_copy_flushed_between_keys(lines, at, replaced, "Y", "N");
+  expect_copy_flushed_between_keys(lines, at, replaced, "Y", "N");
 }
 
 }  // namespace
