@@ -46,6 +46,8 @@ std::vector<Place> places() {
   std::vector<Place> all = {{".", current_folder()}};
   if (std::string home = environment("HOME"); !home.empty()) all.push_back({home, home});
   all.push_back({temporary, temporary});
+  // A $TMPDIR that is not there (or takes no file) still leaves /tmp.
+  if (temporary != "/tmp") all.push_back({"/tmp", "/tmp"});
 
   std::vector<Place> distinct;
   std::vector<struct stat> seen;

@@ -18,7 +18,7 @@ std::string rescue_file_name(std::string_view dos_name);
 /// Writes `bytes` as a new file under rescue_file_name(dos_name), or with
 /// "-2", "-3" ... after it where that name is taken, in the first folder that
 /// takes it: the current folder, else the home folder ($HOME), else the
-/// temporary folder ($TMPDIR, else /tmp).  The file is created only where no
+/// temporary folder ($TMPDIR), else /tmp.  The file is created only where no
 /// file of its name exists (never replacing one, nor following a link),
 /// readable by its owner alone, and flushed to disk.  Returns its path
 /// (absolute where the folder's is known).  A folder where the writing fails

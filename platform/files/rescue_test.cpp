@@ -116,15 +116,31 @@ TEST(RescueCopy, FallsBackToTheHomeThenTheTemporaryFolder) {
   ::unlink(path.c_str());
 }
 
+/// A set name whose rescue name no folder takes: longer than a file name
+/// may be.
+const std::string overlong(300, 'L');
+const std::string overlong_copy = overlong + ".rescue: File name too long";
+
 TEST(RescueCopy, WhenNoFolderTakesItEachPathIsNamedWithItsCause) {
+  RescueFolders f;
+  ScopedVariable no_temporary("TMPDIR", f.dir.path + "/no such tmp");
+  EXPECT_EQ(failure_text(overlong, set_bytes),
+            f.here + "/" + overlong_copy + "; " + f.home + "/" + overlong_copy + "; " +
+                f.dir.path + "/no such tmp/" + overlong + ".rescue: No such file or directory; " +
+                "/tmp/" + overlong_copy);
+}
+
+// A $TMPDIR that is not there leaves /tmp.
+TEST(RescueCopy, AMissingTemporaryFolderFallsBackToTmp) {
   RescueFolders f;
   f.lose_current_folder();
   ScopedVariable no_home("HOME", f.dir.path + "/no such home");
   ScopedVariable no_temporary("TMPDIR", f.dir.path + "/no such tmp");
-  EXPECT_EQ(failure_text("SETS.CTL", set_bytes),
-            "./SETS.CTL.rescue: No such file or directory; " + f.dir.path +
-                "/no such home/SETS.CTL.rescue: No such file or directory; " + f.dir.path +
-                "/no such tmp/SETS.CTL.rescue: No such file or directory");
+  const std::string dos_name = "KEST-RESCUE-TMP-" + std::to_string(::getpid());
+  const std::string path = keep_rescue_copy(dos_name, set_bytes);
+  EXPECT_EQ(path, "/tmp/" + dos_name + ".rescue");
+  EXPECT_EQ(read_file(path), set_bytes);
+  ::unlink(path.c_str());
 }
 
 // A soft file size limit (`ulimit -S -f`) is lifted to the hard one: the
@@ -231,12 +247,10 @@ TEST(RescueFileName, KnowsACopysName) {
 
 TEST(RescueCopy, TheHomeFolderIsNotTriedTwice) {
   RescueFolders f;
-  f.lose_current_folder();
-  ScopedVariable home_here("HOME", ".");  // the lost current folder again
-  ScopedVariable no_temporary("TMPDIR", f.dir.path + "/no such tmp");
-  EXPECT_EQ(failure_text("SETS.CTL", set_bytes),
-            "./SETS.CTL.rescue: No such file or directory; " + f.dir.path +
-                "/no such tmp/SETS.CTL.rescue: No such file or directory");
+  ScopedVariable home_here("HOME", ".");  // the current folder again
+  ScopedVariable temporary_tmp("TMPDIR", "/tmp");
+  EXPECT_EQ(failure_text(overlong, set_bytes),
+            f.here + "/" + overlong_copy + "; /tmp/" + overlong_copy);
 }
 
 }  // namespace
