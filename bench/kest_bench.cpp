@@ -389,8 +389,8 @@ CopyCost rescue_copy_cost(const std::string& veltran, const std::string& dir,
     Burst yes = v.key("Y", 100);
     confirm.push_back(seconds_between(sent, yes.first));
     expect_text(yes, "Echo Options", "echo screen after the change");
-    cost.change_bytes = std::max(cost.change_bytes,
-                                 bytes_written(v.pid()) - before - (long long)yes.bytes.size());
+    cost.change_bytes =
+        std::max(cost.change_bytes, bytes_written(v.pid()) - before - (long long)yes.bytes.size());
   }
   v.key("Q", quick);
   v.key("Q", quick);

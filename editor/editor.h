@@ -21,7 +21,7 @@ struct Editor {
   /// The open set's name, the settings file's until one is typed; the error
   /// exit reads it.
   std::string current_file_name = settings_file_name;
-  EchoSet echoes;  ///< the open set
+  EchoSet echoes;    ///< the open set
   SetCopy set_copy;  ///< the open set's rescue copy, current before every key
   /// Lines for standard error, written once the terminal has been given
   /// back (each after "veltran: "): the cause of an error exit, where the

@@ -20,7 +20,7 @@ std::string rescue_file_name(std::string_view dos_name);
 /// takes it: the current folder, else the home folder ($HOME), else the
 /// temporary folder ($TMPDIR), else /tmp.  The file is created only where no
 /// file of its name exists (never replacing one, nor following a link),
-/// readable by its owner alone, and flushed to disk.  Returns its path
+/// readable by its owner alone, and flushed to disk (its folder too).  Returns its path
 /// (absolute where the folder's is known).  A folder where the writing fails
 /// keeps no part of it; when every folder fails, throws write_error naming
 /// each path tried with its cause.
@@ -29,12 +29,12 @@ std::string keep_rescue_copy(std::string_view dos_name, std::string_view bytes);
 /// A rescue copy that follows what it holds: written whole at every change,
 /// under one name for its life.  Empty (made false) until first kept.
 struct RescueCopy {
-  std::string folder;   ///< where it lives, as opened ("." for the current folder)
-  std::string name;     ///< its file name there
-  std::string shown;    ///< its path as told to the user
-  std::string bytes;    ///< what it holds on disk now
-  dev_t device = 0;     ///< the file last written, so that no other file
-  ino_t inode = 0;      ///< that comes under its name is ever replaced
+  std::string folder;  ///< where it lives, as opened ("." for the current folder)
+  std::string name;    ///< its file name there
+  std::string shown;   ///< its path as told to the user
+  std::string bytes;   ///< what it holds on disk now
+  dev_t device = 0;    ///< the file last written, so that no other file
+  ino_t inode = 0;     ///< that comes under its name is ever replaced
   /// The version before, under a temporary name beside the copy, which the
   /// next version is written into; empty when none.  Removed by the ending
   /// signals' handlers, and by settle_rescue_copy.
@@ -47,10 +47,13 @@ struct RescueCopy {
 
 /// Makes `bytes` what `copy` holds, durable (the file and its folder flushed)
 /// before it returns.  The first keeping makes a new file as keep_rescue_copy
-/// does (named after `dos_name`); later ones write a temporary file in the
-/// copy's folder and rename it over the copy, so that the copy is a whole
-/// version at every moment, and only while the file under its name is still
-/// the one last written (else a new name is taken, as at first).  The soft
+/// does (named after `dos_name`, a whole file linked under a free name);
+/// later ones write the new version under a temporary name in the copy's
+/// folder (into the spare where there is one), flush it, and swap it with the
+/// copy in one step (renamed over it where the file system cannot swap), so
+/// that the copy is a whole version at every moment; only while the file
+/// under its name is still the one last written (else a new name is taken,
+/// as at first).  The soft
 /// file size limit is first lifted to the hard one.  Never throws: a failure
 /// leaves the copy as it was and is noted in `failure`.  Returns whether the
 /// copy holds `bytes` now.

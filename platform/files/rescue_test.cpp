@@ -125,9 +125,9 @@ TEST(RescueCopy, WhenNoFolderTakesItEachPathIsNamedWithItsCause) {
   RescueFolders f;
   ScopedVariable no_temporary("TMPDIR", f.dir.path + "/no such tmp");
   EXPECT_EQ(failure_text(overlong, set_bytes),
-            f.here + "/" + overlong_copy + "; " + f.home + "/" + overlong_copy + "; " +
-                f.dir.path + "/no such tmp/" + overlong + ".rescue: No such file or directory; " +
-                "/tmp/" + overlong_copy);
+            f.here + "/" + overlong_copy + "; " + f.home + "/" + overlong_copy + "; " + f.dir.path +
+                "/no such tmp/" + overlong + ".rescue: No such file or directory; " + "/tmp/" +
+                overlong_copy);
 }
 
 // A $TMPDIR that is not there leaves /tmp.

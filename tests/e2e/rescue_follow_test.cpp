@@ -594,7 +594,9 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   const std::string log = b.dir.path + "/trace";
   TerminalRunOptions o = b.options();
   o.program = "/usr/bin/strace";
-  o.arguments = {"-qq", "-o", log, "-e", "trace=read,openat,fsync,fdatasync,link,rename,renameat2", VELTRAN_PROGRAM};
+  o.arguments = {
+      "-qq",          "-o", log, "-e", "trace=read,openat,fsync,fdatasync,link,rename,renameat2",
+      VELTRAN_PROGRAM};
   TerminalRun run(o);
   ASSERT_NO_FATAL_FAILURE(drive_through(run, 5));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
