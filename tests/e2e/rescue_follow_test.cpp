@@ -578,13 +578,15 @@ std::size_t expect_copy_flushed_between_keys(const std::vector<std::string>& lin
   for (std::size_t i = from; i < open_file; ++i)
     if (std::regex_search(lines[i], key_read)) last_key = i;
   EXPECT_LT(last_key, lines.size());
-  if (last_key < lines.size())
+  if (last_key < lines.size()) {
     EXPECT_EQ(lines[last_key].rfind("read(0, \"" + confirming + "\"", 0), 0u) << lines[last_key];
+  }
   std::size_t next_key = find_line(lines, open_file, key_read);
   EXPECT_LT(next_key, lines.size());
   EXPECT_GT(next_key, flush_folder);
-  if (next_key < lines.size())
+  if (next_key < lines.size()) {
     EXPECT_EQ(lines[next_key].rfind("read(0, \"" + next + "\"", 0), 0u) << lines[next_key];
+  }
   return flush_folder + 1;
 }
 
