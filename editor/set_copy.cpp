@@ -64,7 +64,8 @@ void tell_handlers(const SetCopy& c) {
 
 void follow_open_set(Editor& e) {
   SetCopy& c = e.set_copy;
-  remove_rescue_copy(c.copy);  // of a set before, had one been left following
+  settle_rescue_copy(c.copy);  // a copy of a set before stays, should one be left
+  c.copy = RescueCopy{};
   c.following = true;
   c.unchanged = saved_set_bytes(e.echoes);
   c.file_name = e.current_file_name;
