@@ -313,6 +313,61 @@ INSTANTIATE_TEST_SUITE_P(Session, EndedAtAStep, testing::ValuesIn(kill_cases()),
                                   session()[info.param.step].name;
                          });
 
+// Killed at any moment of a session typed ahead in one go: the copy is
+// always one of the sets the session passed through, whole, never a set
+// half written.
+std::string session_keys() {
+  return std::string("N") + "kill\r" +              // opened
+         "A" + "12\r" + "Y" + " - one\r" + "Y" +   // first line confirmed
+         "Y" + "N" + "two\r" + "Y" +               // second line
+         "N" +                                      // echo added
+         "A" + "7\r" +                              // begun, no line
+         "Y" + " - seven\r" + "Y" + "N" +           // second echo added
+         "E" + "B" + "R" + "9\r" + "Y" +             // renumbered
+         "Z" + "Y" +                                // zapped
+         "A" + "D" + "A" + "Y" +                    // line deleted
+         "Q" + "E" + "A" + "N" + line_edited + "\r" + "Y";  // line edited
+}
+
+class KilledWhileKeysArrive : public testing::TestWithParam<int> {};
+
+TEST_P(KilledWhileKeysArrive, TheCopyIsAlwaysOneWholeSetOfTheSession) {
+  const int delay_ms = GetParam();
+  Board b;
+  TerminalRun run(b.options());
+  wait(run, "(Q)uit VELTRAN", 17);
+  run.type(session_keys());
+  if (delay_ms >= 0) {
+    ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
+  } else {  // to the end of the script: the last step's screen
+    wait(run, "(E)dit an origin line");
+  }
+  run.signal(SIGKILL);
+  run.wait_for_exit();
+  const std::string copy = b.bbs + "/KILL.rescue";
+  if (!file_exists(copy)) {
+    EXPECT_GE(delay_ms, 0) << "the session ran to its end without a copy";
+    return;
+  }
+  const std::string bytes = read_file(copy);
+  const Step* found = nullptr;
+  for (const Step& step : session())
+    if (!found && bytes == set_file_bytes(step.model)) found = &step;
+  ASSERT_NE(found, nullptr) << "a copy no step of the session had:\n" << bytes;
+  RecordProperty("copy_after", found->name);  // where the kill came, for the record
+  if (delay_ms < 0) EXPECT_EQ(bytes, set_file_bytes(session().back().model));
+  EchoTable table = blank_table();
+  EXPECT_NO_THROW(load_origin_set_bytes(bytes, NumberMode::editor, table));
+}
+
+// -1: killed only once every key has been acted on.
+INSTANTIATE_TEST_SUITE_P(Session, KilledWhileKeysArrive,
+                         testing::Values(-1, 0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 17, 20, 25, 30),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param < 0 ? std::string("AtTheEnd")
+                                                 : "After" + std::to_string(info.param) + "ms";
+                         });
+
 // A save removes the copy once the set is on disk, a drop too; the last
 // words name no copy.
 TEST(FollowedCopy, ASaveOrADropRemovesIt) {
