@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -317,15 +318,15 @@ INSTANTIATE_TEST_SUITE_P(Session, EndedAtAStep, testing::ValuesIn(kill_cases()),
 // always one of the sets the session passed through, whole, never a set
 // half written.
 std::string session_keys() {
-  return std::string("N") + "kill\r" +              // opened
-         "A" + "12\r" + "Y" + " - one\r" + "Y" +   // first line confirmed
-         "Y" + "N" + "two\r" + "Y" +               // second line
-         "N" +                                      // echo added
-         "A" + "7\r" +                              // begun, no line
-         "Y" + " - seven\r" + "Y" + "N" +           // second echo added
-         "E" + "B" + "R" + "9\r" + "Y" +             // renumbered
-         "Z" + "Y" +                                // zapped
-         "A" + "D" + "A" + "Y" +                    // line deleted
+  return std::string("N") + "kill\r" +                      // opened
+         "A" + "12\r" + "Y" + " - one\r" + "Y" +            // first line confirmed
+         "Y" + "N" + "two\r" + "Y" +                        // second line
+         "N" +                                              // echo added
+         "A" + "7\r" +                                      // begun, no line
+         "Y" + " - seven\r" + "Y" + "N" +                   // second echo added
+         "E" + "B" + "R" + "9\r" + "Y" +                    // renumbered
+         "Z" + "Y" +                                        // zapped
+         "A" + "D" + "A" + "Y" +                            // line deleted
          "Q" + "E" + "A" + "N" + line_edited + "\r" + "Y";  // line edited
 }
 
@@ -651,9 +652,13 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   const std::string log = b.dir.path + "/trace";
   TerminalRunOptions o = b.options();
   o.program = "/usr/bin/strace";
-  o.arguments = {
-      "-qq",          "-o", log, "-e", "trace=read,openat,fsync,fdatasync,link,rename,renameat2",
-      VELTRAN_PROGRAM};
+  const std::string calls = "trace=read,openat,fsync,fdatasync,link,rename,renameat2";
+  o.arguments = {"-qq", "-o", log, "-e", calls, VELTRAN_PROGRAM};
+  // A sanitizer build's leak check cannot run under a tracer; the rest can.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.environment.push_back({"ASAN_OPTIONS", std::string(asan != nullptr && *asan ? asan : "") +
+                                               (asan != nullptr && *asan ? ":" : "") +
+                                               "detect_leaks=0"});
   TerminalRun run(o);
   ASSERT_NO_FATAL_FAILURE(drive_through(run, 5));
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));
