@@ -191,7 +191,8 @@ Pair alternate(
 
 struct Burst {
   std::string bytes;
-  Clock::time_point last;  ///< when the last byte arrived
+  Clock::time_point first;  ///< when the first byte arrived (last when none did)
+  Clock::time_point last;   ///< when the last byte arrived
 };
 
 class PtyRun {
@@ -232,7 +233,7 @@ class PtyRun {
   /// has closed the terminal.
   Burst drain(int quiet_ms = 250) {
     Burst b;
-    b.last = Clock::now();
+    b.last = b.first = Clock::now();
     Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
     while (!eof_) {
       pollfd p{master_, POLLIN, 0};
@@ -246,6 +247,7 @@ class PtyRun {
         eof_ = true;
         break;
       }
+      if (b.bytes.empty()) b.first = Clock::now();
       b.bytes.append(buf, static_cast<std::size_t>(n));
       b.last = Clock::now();
       if (b.last > limit) fail("the program does not stop sending");
@@ -254,10 +256,10 @@ class PtyRun {
   }
 
   /// Sends one key's bytes and returns what the program sent in reply.
-  Burst key(const std::string& bytes) {
+  Burst key(const std::string& bytes, int quiet_ms = 250) {
     if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       fail("cannot write to the pseudo-terminal");
-    Burst b = drain();
+    Burst b = drain(quiet_ms);
     if (dump) show(bytes, b.bytes);
     return b;
   }
@@ -327,6 +329,78 @@ double cpu_seconds(pid_t pid) {
 void expect_text(const Burst& b, const std::string& text, const std::string& where) {
   if (b.bytes.find(text) == std::string::npos)
     fail(where + ": the terminal did not receive \"" + text + "\"");
+}
+
+// ---------------------------------------------------------------------------
+// The rescue copy: what keeping the open set's copy current costs a change
+
+/// Bytes the process has written so far, to files and the terminal alike
+/// (wchar of /proc/PID/io).
+long long bytes_written(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value)
+    if (name == "wchar:") return value;
+  fail("cannot read /proc/PID/io");
+}
+
+struct CopyCost {
+  double confirm_s = 0;           ///< confirming key to the first byte of the reply, median
+  double unchanged_s = 0;         ///< a key that changes nothing, the same way, median
+  long long change_bytes = 0;     ///< written to files by one change, the largest
+  long long unchanged_bytes = 0;  ///< written to files by keys that change nothing, all
+};
+
+/// A full set (25 x 35) open in veltran in `dir`: an origin line retyped and
+/// confirmed `times` times.  The copy is made durable before the reply to
+/// the confirming key is drawn, so the time to the reply's first byte holds
+/// the copy's whole cost.
+CopyCost rescue_copy_cost(const std::string& veltran, const std::string& dir,
+                          const std::string& config_bbs, const std::string& set,
+                          const std::string& term, int times) {
+  make_dir(dir);
+  write_file(dir + "/KEST.CTL", "Bench BBS\r\nconfig.bbs\r\n");
+  write_file(dir + "/config.bbs", config_bbs);
+  write_file(dir + "/SETS.CTL", set);
+  PtyRun v({veltran}, dir, term);
+  expect_text(v.drain(), "uit VELTRAN", "main menu");
+  const int quick = 40;  ///< ms of quiet that end a reply between untimed keys
+  v.key("E", quick);
+  v.key("SETS.CTL", quick);
+  expect_text(v.key("\r"), "Total echos", "echo menu");
+  v.key("E", quick);
+  expect_text(v.key("A"), "Echo Options", "echo screen");
+  std::vector<double> confirm, unchanged;
+  CopyCost cost;
+  for (int i = 0; i < times; ++i) {
+    v.key("E", quick);
+    expect_text(v.key("A"), "Is it ok to use the BBS name", "origin line entry");
+    // N changes nothing: no copy is written.
+    long long before = bytes_written(v.pid());
+    Clock::time_point sent = Clock::now();
+    Burst no = v.key("N", 100);
+    unchanged.push_back(seconds_between(sent, no.first));
+    cost.unchanged_bytes += bytes_written(v.pid()) - before - (long long)no.bytes.size();
+    v.key(std::string(1, "xy"[i % 2]), quick);  // each time another line
+    expect_text(v.key("\r"), "Is this ok?", "confirmation");
+    before = bytes_written(v.pid());
+    sent = Clock::now();
+    Burst yes = v.key("Y", 100);
+    confirm.push_back(seconds_between(sent, yes.first));
+    expect_text(yes, "Echo Options", "echo screen after the change");
+    cost.change_bytes =
+        std::max(cost.change_bytes, bytes_written(v.pid()) - before - (long long)yes.bytes.size());
+  }
+  v.key("Q", quick);
+  v.key("Q", quick);
+  expect_text(v.key("Q"), "File name to use for save is", "save dialog");
+  v.key("D", quick);
+  v.key("Q", quick);
+  v.finish();
+  cost.confirm_s = median(confirm);
+  cost.unchanged_s = median(unchanged);
+  return cost;
 }
 
 // ---------------------------------------------------------------------------
@@ -682,6 +756,32 @@ int bench(const Options& o) {
   double frame_s = median(frame), bare_s = median(bare);
   rows.push_back({"veltran: start to first complete frame, median", ms(frame_s),
                   ms(bare_s) + " bare curses", ratio(frame_s / bare_s), "report", "-"});
+
+  // The rescue copy that follows the open set, on disk and in memory.
+  {
+    const int times = 15;
+    std::fprintf(stderr, "veltran: the rescue copy of a full set, %d changes each...\n", times);
+    const std::string config_bbs = read_file(o.work + "/config.bbs");
+    CopyCost disk = rescue_copy_cost(veltran, o.work + "/rescue", config_bbs, set, o.term, times);
+    goal_row({"veltran: confirming key to rescue copy durable, full set, on disk, median",
+              ms(disk.confirm_s), ms(disk.unchanged_s) + " no change",
+              ratio(disk.confirm_s / disk.unchanged_s), "< 5 ms", ""},
+             disk.confirm_s < 0.005);
+    if (o.memory != o.work) {
+      CopyCost memory =
+          rescue_copy_cost(veltran, o.memory + "/rescue", config_bbs, set, o.term, times);
+      rows.push_back({"veltran: confirming key to rescue copy durable, full set, tmpfs, median",
+                      ms(memory.confirm_s), ms(memory.unchanged_s) + " no change",
+                      ratio(memory.confirm_s / memory.unchanged_s), "report", "-"});
+    }
+    rows.push_back({"veltran: bytes written to files per change, full set",
+                    bytes(static_cast<std::size_t>(disk.change_bytes)),
+                    bytes(set.size()) + " the set", ratio(double(disk.change_bytes) / set.size()),
+                    "report", "-"});
+    goal_row({"veltran: bytes written to files by keys that change nothing",
+              bytes(static_cast<std::size_t>(disk.unchanged_bytes)), "0 B", "-", "0 B", ""},
+             disk.unchanged_bytes == 0);
+  }
 
   rows.push_back({"tolva: peak memory (maxrss)", kib(pick.a_rss), kib(pick.b_rss) + " cat",
                   ratio(double(pick.a_rss) / pick.b_rss), "report", "-"});

@@ -48,7 +48,6 @@ Next add_echo(Editor& e) {
   set_area_number(set, slot, area_number);
   area_name_lookup(e.settings.config_file_name, set, area_number, slot);
   origin_line_entry(e, slot, 1);
-  // An echo without origin lines is not kept.
-  if (set.table.slots[slot].origin_count == 0) remove_echo(set, slot);
+  end_adding_echo(set);  // an echo without origin lines is not kept
   return Next::echo_menu;
 }

@@ -9,16 +9,37 @@ AreaNames blank_area_names() {
 void table_clearing(EchoSet& s) {
   s.table = blank_table();
   s.area_names = blank_area_names();
+  s.echo_being_added = 0;
 }
 
 int append_echo(EchoSet& s) {
   if (s.table.echo_count >= max_echoes) return 0;
-  return ++s.table.echo_count;
+  s.echo_being_added = ++s.table.echo_count;
+  return s.echo_being_added;
+}
+
+void end_adding_echo(EchoSet& s) {
+  const int slot = s.echo_being_added;
+  s.echo_being_added = 0;
+  if (slot >= 1 && slot <= s.table.echo_count && s.table.slots[slot].origin_count == 0)
+    remove_echo(s, slot);
+}
+
+std::string saved_set_bytes(const EchoSet& s) {
+  const int slot = s.echo_being_added;
+  if (slot < 1 || slot > s.table.echo_count || s.table.slots[slot].origin_count != 0)
+    return origin_set_bytes(s.table);
+  // The echo being added is the set's last; the set without it.
+  EchoTable without = s.table;
+  without.slots[slot] = blank_table().slots[slot];
+  without.echo_count = slot - 1;
+  return origin_set_bytes(without);
 }
 
 void remove_echo(EchoSet& s, int slot) {
   EchoTable& t = s.table;
   if (slot < 1 || slot > t.echo_count) return;
+  if (slot == s.echo_being_added) s.echo_being_added = 0;
   for (int j = slot; j < t.echo_count; ++j) {
     t.slots[j] = t.slots[j + 1];
     s.area_names[j] = s.area_names[j + 1];

@@ -27,6 +27,10 @@ struct EchoSet {
   AreaNames area_names = blank_area_names();  ///< [1..25], 16 bytes each; [0] unused;
                                               ///< blank for a slot not in use
   int open_slot = 0;                          ///< the echo on the echo screen; 0 for none
+  /// The slot append_echo took for the echo being added, until adding it
+  /// ends; 0 for none.  While it has no origin line, a save would not keep
+  /// it (saved_set_bytes leaves it out).
+  int echo_being_added = 0;
 };
 
 /// Empties the set: no echoes, every slot blank, every area name blank.
@@ -36,6 +40,14 @@ void table_clearing(EchoSet& s);
 /// (the echo count is raised while the echo is being added).  Returns the
 /// slot, or 0 when the set is full.
 int append_echo(EchoSet& s);
+
+/// Adding the echo in the slot append_echo took has ended: an echo left
+/// without origin lines is not kept.
+void end_adding_echo(EchoSet& s);
+
+/// The set file's bytes as a save would write them now: an echo being added
+/// that has no origin line yet is left out, as adding it would not keep it.
+std::string saved_set_bytes(const EchoSet& s);
 
 /// Removes the echo in `slot`: the echoes after it move down by one with
 /// their area names, the freed last slot is left blank (with a blank area

@@ -10,6 +10,7 @@
 #include "editor/console/console.h"
 #include "editor/console/field_editor.h"
 #include "editor/echo_set.h"
+#include "editor/set_copy.h"
 #include "editor/settings_file.h"
 #include "platform/files/failure.h"
 
@@ -20,7 +21,8 @@ struct Editor {
   /// The open set's name, the settings file's until one is typed; the error
   /// exit reads it.
   std::string current_file_name = settings_file_name;
-  EchoSet echoes;  ///< the open set
+  EchoSet echoes;    ///< the open set
+  SetCopy set_copy;  ///< the open set's rescue copy, current before every key
   /// Lines for standard error, written once the terminal has been given
   /// back (each after "veltran: "): the cause of an error exit, where the
   /// open set was kept.

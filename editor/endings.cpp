@@ -1,14 +1,14 @@
 // The ways out of the editor: the farewell after Quit, the error exit that
 // every failure reaches, and the end that a signal asks for.  Only the
-// farewell comes after the set was saved or dropped; the others keep an
-// open set as a rescue copy, so that no typing is lost.
+// farewell comes after the set was saved or dropped; the others leave an
+// open set's rescue copy (which follows the set) and name it, so that no
+// typing is lost.
 
 #include <string>
 
 #include "platform/files/exit_status.h"
 #include "editor/editor.h"
 #include "platform/files/ending_signals.h"
-#include "platform/files/rescue.h"
 
 namespace {
 
@@ -22,16 +22,9 @@ std::string failure_message(const Editor& e, const Failure& f) {
   }
 }
 
-/// Writes the open set, as it stands, as a rescue copy, and tells where it
-/// went or why it could not be kept.
-void keep_open_set(Editor& e) {
-  try {
-    std::string path = keep_rescue_copy(e.current_file_name, origin_set_bytes(e.echoes.table));
-    e.last_words.push_back("the open set was kept as " + path);
-  } catch (const Failure& f) {
-    e.last_words.push_back(std::string("the open set could not be kept: ") + f.what());
-  }
-}
+/// The open set's copy, current already but for a change a failure cut
+/// short, is made so, and the last words tell where it is.
+void keep_open_set(Editor& e) { keep_copy_at_end(e); }
 
 }  // namespace
 

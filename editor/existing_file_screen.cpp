@@ -23,5 +23,6 @@ Next existing_file_screen(Editor& e) {
   show_now(e.console);
   open_set(e.current_file_name, e.settings.config_file_name, ConfigUse::create_if_missing,
            e.echoes);
+  follow_open_set(e);
   return Next::echo_menu;
 }

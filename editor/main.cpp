@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/files/ending_signals.h"
 #include "platform/files/exit_status.h"
 #include "platform/files/options_parser.h"
+#include "platform/files/temporary_files.h"
 #include "platform/terminal/plain_text.h"
 #include "platform/terminal/terminal.h"
 #include "shared/version.h"
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
   // make a write fail, which is reported, and the others end the editor
   // with no temporary file left behind.
   take_ending_signals();
+  // A temporary file that a kill no handler saw left here goes.
+  remove_stale_temporary_files("", std::time(nullptr));
   // The batch modes need no terminal.
   if (options.mode == EditorMode::export_set)
     return export_set(options.set_name, std::cout, std::cerr);
@@ -48,6 +52,10 @@ int main(int argc, char** argv) {
   }
   static Editor e;  // one for the run; large, so not on the stack
   e.console.terminal = terminal.get();
+  // Before every key: the open set's rescue copy made current, so that a
+  // kill at the key wait loses nothing confirmed.
+  e.console.before_key = [](void* editor) { keep_copy_current(*static_cast<Editor*>(editor)); };
+  e.console.program = &e;
   int status = exit_code::software;
   try {
     status = run_editor(e);

@@ -15,6 +15,9 @@ Next new_file_screen(Editor& e) {
     set_window(s, 2, 23);
     set_colour(s, colour::light_cyan, colour::black);
     e.current_file_name = file_name_field(e);
-    if (!refused_file_name(e.current_file_name)) return Next::echo_menu;
+    if (!refused_file_name(e.current_file_name)) {
+      follow_open_set(e);
+      return Next::echo_menu;
+    }
   }
 }

@@ -26,7 +26,6 @@ void origin_line_entry(Editor& e, int slot, int first_line) {
   if (first_line < 1 || first_line > max_origin_lines) return;
   Screen& s = e.console.screen;
   int line = first_line;
-  int kept = first_line - 1;
   entry_title(e, slot);
   for (;;) {
     TypedLine typed = type_origin_line(e, line);
@@ -35,8 +34,10 @@ void origin_line_entry(Editor& e, int slot, int first_line) {
       continue;
     }
     if (typed.answer == 'A') break;
+    // Counted at once: a line confirmed is in the set, and so in its rescue
+    // copy, whatever ends the entry afterwards.
     entry.origin_lines[line] = fixed_text(typed.text, origin_line_length);
-    kept = line;
+    entry.origin_count = line;
     if (line == max_origin_lines) break;
     place_cursor(s, 8, 1);
     print(s, sixty_blanks);
@@ -44,7 +45,6 @@ void origin_line_entry(Editor& e, int slot, int first_line) {
     if (wait_for_answer(e.console, "YN") == 'N') break;
     ++line;
   }
-  entry.origin_count = kept;
 }
 
 TypedLine type_origin_line(Editor& e, int line_number) {

@@ -11,13 +11,18 @@ Next save_dialog(Editor& e) {
               3);
   const char answer = wait_for_answer(e.console, "YND");
   if (answer == 'N') return Next::file_name_dialog;
-  if (answer == 'D') return Next::main_menu;
+  if (answer == 'D') {
+    end_copy(e);
+    return Next::main_menu;
+  }
   work_area(s);
   title_bar(s);
   print(s, "Saving the information, hold on...");
   show_now(e.console);
   // Written to a temporary file and renamed over the old one, so a save that
   // fails leaves the previous set whole before the error exit runs.
+  keep_other_writers_version(e);
   save_origin_set(e.current_file_name, e.echoes.table);
+  end_copy(e);  // the set is on disk: its copy is no longer needed
   return Next::main_menu;
 }

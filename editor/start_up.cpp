@@ -13,5 +13,7 @@ void start_up(Editor& e) {
   clear_window(s);
   e.current_file_name = settings_file_name;
   e.settings = settings_read();
+  // Told at the end, below the last screen: a copy a crash left behind.
+  if (std::string copies = rescue_copies_here(); !copies.empty()) e.last_words.push_back(copies);
   key_set_up(e.console);
 }

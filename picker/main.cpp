@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 
 #include "picker/batch_runs.h"
@@ -14,6 +15,7 @@
 #include "platform/files/options_parser.h"
 #include "platform/files/pc_colours.h"
 #include "platform/files/seed.h"
+#include "platform/files/temporary_files.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   // Ctrl-C, a hang-up or a kill in the middle of a run leaves no temporary
   // file of echoorig.ctl behind; a signal inherited ignored (nohup) stays so.
   take_ending_signals();
+  // A temporary file that a kill no handler saw left here goes.
+  remove_stale_temporary_files("", std::time(nullptr));
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
   if (options.verbose) std::cerr << "seed " << seed << std::endl;

@@ -16,6 +16,10 @@ struct Console {
   KeyNames key_names;            ///< filled by key_set_up
   KeyText last_key;              ///< the result of the latest key_wait
   Terminal* terminal = nullptr;  ///< shows the screen and fills `pending`; null in tests
+  /// Run before every key is read, typed-ahead keys too, with `program`:
+  /// the editor keeps its open set's rescue copy current there.  Null: none.
+  void (*before_key)(void* program) = nullptr;
+  void* program = nullptr;
 };
 
 /// Sends the screen to the terminal now, before a slow step (loading,

@@ -41,6 +41,7 @@ const KeyNames& pc_key_names() {
 void key_set_up(Console& c) { c.key_names = pc_key_names(); }
 
 KeyText read_key(Console& c) {
+  if (c.before_key != nullptr) c.before_key(c.program);
   while (c.pending.empty()) {
     if (c.terminal == nullptr) throw KeysExhausted{};
     const Screen& s = c.screen;

@@ -50,6 +50,22 @@ char give_back_text[2][256];
 volatile sig_atomic_t give_back_length[2] = {0, 0};
 volatile sig_atomic_t give_back_index = 0;
 
+// The last line for standard error, two buffers as for the give-back text.
+char last_line_text[2][PATH_MAX + 64];
+volatile sig_atomic_t last_line_length[2] = {0, 0};
+volatile sig_atomic_t last_line_index = 0;
+
+/// Writes the last line to standard error as far as it takes it at once.
+void write_last_line() {
+  int i = last_line_index;
+  if (last_line_length[i] == 0) return;
+  int flags = fcntl(STDERR_FILENO, F_GETFL);
+  bool non_blocking = flags >= 0 && fcntl(STDERR_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+  write_all(STDERR_FILENO,
+            std::string_view(last_line_text[i], static_cast<std::size_t>(last_line_length[i])));
+  if (non_blocking) fcntl(STDERR_FILENO, F_SETFL, flags);
+}
+
 // Slot: the temporary file of a replace.  Set and cleared with the ending
 // signals held, so that a handler sees either no name or the whole name of
 // a file that exists.
@@ -79,6 +95,7 @@ void on_ending_signal(int sig) {
   int saved_errno = errno;
   remove_temporary_file();
   give_terminal_back(false);
+  write_last_line();
   default_action(sig == SIGALRM && end_requested != 0 ? end_requested : sig);
   errno = saved_errno;
 }
@@ -214,6 +231,14 @@ void empty_give_back() {
   give_back_armed = 0;
   give_back_length[0] = 0;
   give_back_length[1] = 0;
+}
+
+void set_last_line_text(std::string_view text) {
+  int next = 1 - last_line_index;
+  std::size_t n = std::min(text.size(), sizeof last_line_text[0]);
+  std::memcpy(last_line_text[next], text.data(), n);
+  last_line_length[next] = static_cast<sig_atomic_t>(n);
+  last_line_index = next;
 }
 
 void fill_temporary_file(std::string_view path) {

@@ -92,6 +92,11 @@ bool give_back_filled();
 /// Empties the slot: nothing is left to give back.
 void empty_give_back();
 
+/// A last line for standard error, written by a handler (without blocking)
+/// after it gave the terminal back: where the editor's rescue copy is.  Kept
+/// in a fixed buffer; longer text is cut.  Empty: nothing to write.
+void set_last_line_text(std::string_view text);
+
 // ---------------------------------------------------------------------------
 // Slot: the temporary file of a replace, filled by file writing
 

@@ -15,7 +15,7 @@
 #include "platform/files/ending_signals.h"
 #include "platform/files/file_handle.h"
 #include "platform/files/host_file.h"
-#include "platform/files/seed.h"
+#include "platform/files/temporary_files.h"
 
 namespace dos {
 namespace {
@@ -91,14 +91,9 @@ void refuse_unless_folder_takes_file(const std::string& folder, std::string_view
 // handler removes it.  Set and cleared with the ending signals held, so
 // that a handler sees either no name or the whole name of a file that
 // exists.
-/// A fresh name beside the file: "." + its name + "." + eight letters.
+/// A fresh name beside the file (see temporary_files.h).
 std::string temporary_name(const std::string& folder, const std::string& base) {
-  static constexpr char letters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::uint64_t random = run_seed();
-  std::string name = folder + "." + base + ".";
-  for (int i = 0; i < 8; ++i, random /= 62) name += letters[random % 62];
-  return name;
+  return temporary_file_name(folder, base);
 }
 
 /// Records `name` (shorter than PATH_MAX) as the temporary file in

@@ -1,12 +1,14 @@
 #include "platform/files/rescue.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files/file_size_limit.h"
@@ -114,45 +116,141 @@ TEST(RescueCopy, FallsBackToTheHomeThenTheTemporaryFolder) {
   ::unlink(path.c_str());
 }
 
+/// A set name whose rescue name no folder takes: longer than a file name
+/// may be.
+const std::string overlong(300, 'L');
+const std::string overlong_copy = overlong + ".rescue: File name too long";
+
 TEST(RescueCopy, WhenNoFolderTakesItEachPathIsNamedWithItsCause) {
+  RescueFolders f;
+  ScopedVariable no_temporary("TMPDIR", f.dir.path + "/no such tmp");
+  EXPECT_EQ(failure_text(overlong, set_bytes),
+            f.here + "/" + overlong_copy + "; " + f.home + "/" + overlong_copy + "; " + f.dir.path +
+                "/no such tmp/" + overlong + ".rescue: No such file or directory; " + "/tmp/" +
+                overlong_copy);
+}
+
+// A $TMPDIR that is not there leaves /tmp.
+TEST(RescueCopy, AMissingTemporaryFolderFallsBackToTmp) {
   RescueFolders f;
   f.lose_current_folder();
   ScopedVariable no_home("HOME", f.dir.path + "/no such home");
   ScopedVariable no_temporary("TMPDIR", f.dir.path + "/no such tmp");
-  EXPECT_EQ(failure_text("SETS.CTL", set_bytes),
-            "./SETS.CTL.rescue: No such file or directory; " + f.dir.path +
-                "/no such home/SETS.CTL.rescue: No such file or directory; " + f.dir.path +
-                "/no such tmp/SETS.CTL.rescue: No such file or directory");
+  const std::string dos_name = "KEST-RESCUE-TMP-" + std::to_string(::getpid());
+  const std::string path = keep_rescue_copy(dos_name, set_bytes);
+  EXPECT_EQ(path, "/tmp/" + dos_name + ".rescue");
+  EXPECT_EQ(read_file(path), set_bytes);
+  ::unlink(path.c_str());
 }
 
-TEST(RescueCopy, AFolderWhereTheWriteFailsKeepsNoPartOfIt) {
+// A soft file size limit (`ulimit -S -f`) is lifted to the hard one: the
+// copy is kept whole, where the limit would have cut it.
+TEST(RescueCopy, ASoftFileSizeLimitDoesNotStopIt) {
   RescueFolders f;
-  // A file size limit stops every write part way, for root too.
   const std::string big(100000, 'x');
-  std::string failure, kept;
+  std::string kept;
   {
     ScopedFileSizeLimit small(4096);
-    failure = failure_text("SETS.CTL", big);
-    kept = keep_rescue_copy("SMALL.CTL", set_bytes);
+    kept = keep_rescue_copy("SETS.CTL", big);
   }
+  EXPECT_EQ(kept, f.here + "/SETS.CTL.rescue");
+  EXPECT_EQ(read_file(kept), big);
+}
 
-  EXPECT_EQ(failure, f.here + "/SETS.CTL.rescue: File too large; " + f.home +
-                         "/SETS.CTL.rescue: File too large; " + f.temporary +
-                         "/SETS.CTL.rescue: File too large");
-  EXPECT_EQ(kept, f.here + "/SMALL.CTL.rescue");
-  EXPECT_EQ(folder_entries(f.here), std::vector<std::string>{"SMALL.CTL.rescue"});
-  EXPECT_EQ(folder_entries(f.home), std::vector<std::string>{});
-  EXPECT_EQ(folder_entries(f.temporary), std::vector<std::string>{});
+/// A small file system of its own at `path` for the object's life (root
+/// only); mounted false where it cannot be made.
+struct SmallFileSystem {
+  std::string path;
+  bool mounted = false;
+  explicit SmallFileSystem(std::string at) : path(std::move(at)) {
+    ::mkdir(path.c_str(), 0755);
+    mounted = ::geteuid() == 0 && ::mount("kest", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+  }
+};
+
+// A folder where the write fails (a full disk) keeps no part of it, the
+// temporary file neither, and the next folder takes the copy.
+TEST(RescueCopy, AFullFolderKeepsNoPartOfItAndTheNextTakesIt) {
+  RescueFolders f;
+  SmallFileSystem full(f.here + "/full");
+  if (!full.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+  ASSERT_EQ(::chdir(full.path.c_str()), 0);
+  const std::string big(200000, 'x');
+  EXPECT_EQ(keep_rescue_copy("SETS.CTL", big), f.home + "/SETS.CTL.rescue");
+  EXPECT_EQ(read_file(f.home + "/SETS.CTL.rescue"), big);
+  EXPECT_EQ(folder_entries(full.path), std::vector<std::string>{});
+  EXPECT_EQ(::chdir(f.here.c_str()), 0);
+}
+
+// A copy that follows: one name for its life, replaced whole each time, and
+// never over a file that came under its name from elsewhere.
+TEST(RescueCopy, FollowsUnderOneNameAndRemovesOnlyItself) {
+  RescueFolders f;
+  RescueCopy copy;
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "one"));
+  EXPECT_EQ(copy.shown, f.here + "/SETS.CTL.rescue");
+  ASSERT_TRUE(keep_rescue_current(copy, "OTHER.CTL", "two"));  // the name stays
+  EXPECT_EQ(copy.shown, f.here + "/SETS.CTL.rescue");
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "two");
+  struct stat st {};
+  ASSERT_EQ(::stat("SETS.CTL.rescue", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // The version before is the spare, under a temporary name, for the next
+  // version to be written into (where the file system swaps names).
+  std::vector<std::string> entries = folder_entries(f.here);
+  ASSERT_FALSE(copy.spare.empty());
+  EXPECT_EQ(entries, (std::vector<std::string>{copy.spare.substr(2), "SETS.CTL.rescue"}));
+  EXPECT_EQ(read_file(copy.spare), "one");
+  const std::string spare = copy.spare;
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "a longer third version"));
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "a longer third version");
+  EXPECT_EQ(copy.spare, spare);
+  EXPECT_EQ(read_file(spare), "two");
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "two"));  // shorter: cut to size
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "two");
+  ASSERT_EQ(::stat("SETS.CTL.rescue", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // A file put under the spare's name is not written into.
+  write_file("other", "not the spare");
+  ASSERT_EQ(::rename("other", copy.spare.c_str()), 0);
+  const std::string planted = copy.spare;
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "four"));
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "four");
+  EXPECT_EQ(read_file(planted), "not the spare");
+  ASSERT_EQ(::unlink(planted.c_str()), 0);
+  settle_rescue_copy(copy);
+  EXPECT_EQ(folder_entries(f.here), std::vector<std::string>{"SETS.CTL.rescue"});
+
+  // The user took it back, and another file came under its name.
+  ASSERT_EQ(::rename("SETS.CTL.rescue", "SETS.CTL"), 0);
+  write_file("SETS.CTL.rescue", "someone else's");
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "five"));
+  EXPECT_EQ(copy.shown, f.here + "/SETS.CTL.rescue-2");
+  EXPECT_EQ(read_file("SETS.CTL.rescue"), "someone else's");
+  EXPECT_EQ(read_file("SETS.CTL.rescue-2"), "five");
+
+  remove_rescue_copy(copy);
+  EXPECT_FALSE(copy.made());
+  EXPECT_EQ(folder_entries(f.here), (std::vector<std::string>{"SETS.CTL", "SETS.CTL.rescue"}));
+}
+
+TEST(RescueFileName, KnowsACopysName) {
+  for (const char* name : {"SETS.CTL.rescue", "SET.rescue-2", "A.rescue-999"})
+    EXPECT_TRUE(is_rescue_file_name(name)) << name;
+  for (const char* name : {"SETS.CTL", ".rescue", "SET.rescue-", "SET.rescue-0", "SET.rescue-2x",
+                           "SET.rescued", "SET.rescue.ABCDEFGH"})
+    EXPECT_FALSE(is_rescue_file_name(name)) << name;
 }
 
 TEST(RescueCopy, TheHomeFolderIsNotTriedTwice) {
   RescueFolders f;
-  f.lose_current_folder();
-  ScopedVariable home_here("HOME", ".");  // the lost current folder again
-  ScopedVariable no_temporary("TMPDIR", f.dir.path + "/no such tmp");
-  EXPECT_EQ(failure_text("SETS.CTL", set_bytes),
-            "./SETS.CTL.rescue: No such file or directory; " + f.dir.path +
-                "/no such tmp/SETS.CTL.rescue: No such file or directory");
+  ScopedVariable home_here("HOME", ".");  // the current folder again
+  ScopedVariable temporary_tmp("TMPDIR", "/tmp");
+  EXPECT_EQ(failure_text(overlong, set_bytes),
+            f.here + "/" + overlong_copy + "; /tmp/" + overlong_copy);
 }
 
 }  // namespace

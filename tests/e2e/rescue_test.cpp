@@ -1,7 +1,9 @@
-// Nothing typed is lost when the editor has to end with a set open: a failed
-// save, SIGTERM, SIGHUP or a dropped connection first write the open set as
-// a rescue copy, a new file in the current folder, named on standard error
-// once the terminal is given back; and the copy opens as any set does.
+// Nothing typed is lost when the editor has to end with a set open: after a
+// failed save, SIGTERM, SIGHUP or a dropped connection the open set's rescue
+// copy (which follows every change, see rescue_follow_test.cpp) is current,
+// a file in the current folder never written over another, named on
+// standard error once the terminal is given back; and it opens as any set
+// does.
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -228,4 +228,36 @@ TEST_F(EditorEndings, ASaveOverTheFileSizeLimitEndsInTheErrorExit) {
   expect_no_more_files();
 }
 
+// A soft limit alone (`ulimit -S -f`) is lifted for the rescue copy: a
+// change to a set far larger than the limit is kept whole at once, and the
+// session goes on.
+TEST_F(EditorEndings, ASoftFileSizeLimitDoesNotCostTheCopy) {
+  TerminalRunOptions o = veltran();
+  o.arguments = {"-c", "ulimit -S -f 4 && exec \"$0\"", o.program};
+  o.program = "/bin/sh";
+  TerminalRun run(o);
+  ASSERT_NO_FATAL_FAILURE(open_set(run, "BIG.CTL"));
+  run.send("e");
+  ASSERT_TRUE(run.wait_for_text("Edit an existing Echo", 1));
+  run.send("a");
+  ASSERT_TRUE(run.wait_for_text("(D)elete an origin line"));
+  run.send("d");
+  ASSERT_TRUE(run.wait_for_text("to delete or (Pg Up)"));
+  run.send("a");
+  ASSERT_TRUE(run.wait_for_text("Do you really want to delete this origin line (Y/N)?"));
+  run.send("y");
+  // The delete page again: the copy was made durable before it was drawn.
+  ASSERT_TRUE(run.wait_for_text("to delete or (Pg Up)"));
+  EchoTable expected = faults::make_set(max_echoes, max_origin_lines, "big");
+  EchoEntry& first = expected.slots[1];
+  for (int line = 1; line < first.origin_count; ++line)
+    first.origin_lines[line] = first.origin_lines[line + 1];
+  first.origin_lines[first.origin_count].assign(origin_line_length, ' ');
+  --first.origin_count;
+  EXPECT_EQ(read_file("BIG.CTL.rescue"), origin_set_bytes(expected));
+  run.signal(SIGKILL);
+  run.wait_for_exit();
+  EXPECT_EQ(read_file("BIG.CTL"), big);
+}
+
 }  // namespace

@@ -1,0 +1,150 @@
+#include "editor/set_copy.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "editor/editor.h"
+#include "platform/files/cp437.h"
+#include "platform/files/dos_file.h"
+#include "platform/files/ending_signals.h"
+
+namespace {
+
+FileIdentity identity_of(std::string_view dos_name) {
+  FileIdentity id;
+  try {
+    std::string path = dos::host_path(dos_name, false);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+  } catch (const Failure&) {
+    // a name that cannot be used has no file; the save will say why
+  }
+  return id;
+}
+
+bool same_version(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists != b.exists) return false;
+  return !a.exists ||
+         (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+          a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec);
+}
+
+std::string whole_file(std::string_view dos_name) {
+  auto file = std::make_unique<dos::InputFile>(dos_name);
+  std::string bytes;
+  for (std::string_view block = file->read_block(); !block.empty(); block = file->read_block())
+    bytes += block;
+  return bytes;
+}
+
+/// A host file name as a message may show it: its characters as their
+/// glyphs, never a control byte.
+std::string shown_name(const std::string& name) {
+  if (std::optional<std::string> bytes = utf8_to_cp437(name)) return cp437_to_utf8(*bytes);
+  return cp437_to_utf8(name);
+}
+
+/// What the handlers of the ending signals write once the terminal is given
+/// back: where the copy is, as the last words would tell it.
+void tell_handlers(const SetCopy& c) {
+  set_last_line_text(c.copy.made() ? "veltran: the open set was kept as " + c.copy.shown + "\n"
+                                   : "");
+}
+
+}  // namespace
+
+void follow_open_set(Editor& e) {
+  SetCopy& c = e.set_copy;
+  settle_rescue_copy(c.copy);  // a copy of a set before stays, should one be left
+  c.copy = RescueCopy{};
+  c.following = true;
+  c.unchanged = saved_set_bytes(e.echoes);
+  c.file_name = e.current_file_name;
+  c.file = identity_of(e.current_file_name);
+  tell_handlers(c);
+}
+
+void keep_copy_current(Editor& e) {
+  SetCopy& c = e.set_copy;
+  if (!c.following) return;
+  std::string bytes = saved_set_bytes(e.echoes);
+  if (!c.copy.made() && bytes == c.unchanged) return;
+  if (c.copy.made() && c.copy.failure.empty() && bytes == c.copy.bytes) return;
+  keep_rescue_current(c.copy, e.current_file_name, bytes);
+  tell_handlers(c);
+}
+
+void keep_copy_at_end(Editor& e) {
+  SetCopy& c = e.set_copy;
+  if (!c.following) return;
+  keep_rescue_current(c.copy, e.current_file_name, saved_set_bytes(e.echoes));
+  settle_rescue_copy(c.copy);
+  tell_handlers(c);
+  if (c.copy.failure.empty()) {
+    e.last_words.push_back("the open set was kept as " + c.copy.shown);
+  } else if (c.copy.made()) {
+    e.last_words.push_back("the open set's last changes could not be kept (" + c.copy.failure +
+                           "); the set before them was kept as " + c.copy.shown);
+  } else {
+    e.last_words.push_back("the open set could not be kept: " + c.copy.failure);
+  }
+}
+
+void keep_other_writers_version(Editor& e) {
+  SetCopy& c = e.set_copy;
+  if (!c.following || !dos::same_file(c.file_name, e.current_file_name)) return;
+  FileIdentity now = identity_of(e.current_file_name);
+  if (!now.exists || same_version(now, c.file)) return;
+  const std::string shown = cp437_to_utf8(e.current_file_name);
+  try {
+    std::string path = keep_rescue_copy(e.current_file_name, whole_file(e.current_file_name));
+    e.last_words.push_back(
+        shown + " had been changed on disk by another writer; that version was kept as " + path);
+  } catch (const Failure& f) {
+    e.last_words.push_back(
+        shown +
+        " had been changed on disk by another writer; that version could not be kept: " + f.what());
+  }
+}
+
+void end_copy(Editor& e) {
+  SetCopy& c = e.set_copy;
+  remove_rescue_copy(c.copy);
+  c.following = false;
+  tell_handlers(c);
+}
+
+std::string rescue_copies_here() {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), ::closedir);
+  if (!dir) return "";
+  std::vector<std::string> names;
+  while (const dirent* d = ::readdir(dir.get())) {
+    struct stat st {};
+    if (is_rescue_file_name(d->d_name) && ::lstat(d->d_name, &st) == 0 && S_ISREG(st.st_mode))
+      names.push_back(d->d_name);
+  }
+  if (names.empty()) return "";
+  std::sort(names.begin(), names.end());
+  std::string line = "rescue copies here: ";
+  for (const std::string& name : names) {
+    struct stat st {};
+    char when[32] = "";
+    if (::lstat(name.c_str(), &st) == 0) {
+      struct tm local {};
+      localtime_r(&st.st_mtime, &local);
+      std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+    }
+    if (&name != &names.front()) line += ", ";
+    line += shown_name(name) + " (" + when + ")";
+  }
+  return line;
+}
