@@ -16,21 +16,7 @@ using editor_test::EditorFixture;
 
 namespace {
 
-// Three echoes, areas 1, 2 and 3 of a config.bbs of five areas, each with
-// its own lines; echo `open_slot` is open.
-struct ZapEchoTest : ::testing::Test {
-  EditorFixture f;
-  void open(int open_slot) {
-    write_file("config.bbs",
-               config_bbs({"Local Chat", "Net Mail", "Sysop Only", "Games", "Files"}));
-    f.e.settings.config_file_name = "config.bbs";
-    f.open_set(echo_table({echo_entry(1, {"one a"}), echo_entry(2, {"two a", "two b"}),
-                           echo_entry(3, {"three a", "three b", "three c"})}),
-               "SETS.CTL", {"Local Chat", "Net Mail", "Sysop Only"});
-    open_echo(f.e.echoes, open_slot);
-  }
-  const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }
-};
+struct ZapEchoTest : editor_test::ThreeEchoTest {};
 
 TEST_F(ZapEchoTest, ZapQuestion) {
   open(2);

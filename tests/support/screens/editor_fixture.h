@@ -3,6 +3,8 @@
 // KEST.CTL, an Editor whose keys come from a script, and a way to run the
 // whole program, or one screen, until the script runs out.
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +107,23 @@ struct EditorFixture {
     t.erase(t.find_last_not_of(' ') + 1);
     return t;
   }
+};
+
+/// Three echoes, areas 1, 2 and 3 of a config.bbs of five areas, each with
+/// its own lines: the set of the echo screen's zap and renumber tests.
+struct ThreeEchoTest : ::testing::Test {
+  EditorFixture f;
+  /// Opens the set with echo `open_slot` open.
+  void open(int open_slot) {
+    write_file("config.bbs",
+               config_bbs({"Local Chat", "Net Mail", "Sysop Only", "Games", "Files"}));
+    f.e.settings.config_file_name = "config.bbs";
+    f.open_set(echo_table({echo_entry(1, {"one a"}), echo_entry(2, {"two a", "two b"}),
+                           echo_entry(3, {"three a", "three b", "three c"})}),
+               "SETS.CTL", {"Local Chat", "Net Mail", "Sysop Only"});
+    open_echo(f.e.echoes, open_slot);
+  }
+  const EchoEntry& slot(int n) const { return f.e.echoes.table.slots[n]; }
 };
 
 }  // namespace editor_test
