@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 #include "platform/files/exit_status.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/failure.h"
 #include "platform/files/host_file.h"
 #include "shared/origin_set.h"
@@ -62,7 +64,7 @@ std::string known_config_file_name() {
 
 }  // namespace
 
-int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err) {
+int export_set(std::string_view typed_name, int out, std::ostream& err) {
   SetName set = set_name_of(typed_name);
   if (!set.refusal.empty()) {
     err << "veltran: " << set.refusal << '\n';
@@ -75,11 +77,11 @@ int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err
   } catch (const Failure& failure) {
     return failed(failure, err);
   }
-  out << set_text(set.name, echoes->table, echoes->area_names);
-  out.flush();
-  if (out) return exit_code::ok;
-  err << "veltran: standard output could not be written\n";
-  return exit_code::io_error;
+  if (int cause = write_all(out, set_text(set.name, echoes->table, echoes->area_names))) {
+    err << "veltran: standard output could not be written: " << std::strerror(cause) << '\n';
+    return exit_code::io_error;
+  }
+  return exit_code::ok;
 }
 
 namespace {

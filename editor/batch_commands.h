@@ -7,11 +7,13 @@
 #include <string_view>
 
 /// veltran --export: writes the set `typed_name` (taken as the editor takes
-/// a typed name) to `out` as text, with area name comments where KEST.CTL
-/// names a config.bbs that has the area; without either, no name comments,
-/// and no file is created or changed.  Returns the exit status; failures are
-/// told on `err`.
-int export_set(std::string_view typed_name, std::ostream& out, std::ostream& err);
+/// a typed name) to the descriptor `out` (standard output) as text, with
+/// area name comments where KEST.CTL names a config.bbs that has the area;
+/// without either, no name comments, and no file is created or changed.
+/// Returns the exit status; failures are told on `err`, an output that
+/// takes no more (a reader gone, a file size limit, a full disk) with its
+/// cause.
+int export_set(std::string_view typed_name, int out, std::ostream& err);
 
 /// veltran --import: reads a set's text from the descriptor `in` (standard
 /// input) and saves it as the set `typed_name`, as the editor's save does.

@@ -39,9 +39,12 @@ struct Result {
 };
 
 Result do_export(std::string_view name) {
-  std::ostringstream out, err;
-  int status = export_set(name, out, err);
-  return {status, out.str(), err.str()};
+  FileHandle out(memfd_create("export text", MFD_CLOEXEC));
+  std::ostringstream err;
+  int status = export_set(name, out.get(), err);
+  std::string text(static_cast<std::size_t>(lseek(out.get(), 0, SEEK_END)), '\0');
+  EXPECT_EQ(read_all_at(out.get(), text.data(), text.size(), 0), static_cast<long>(text.size()));
+  return {status, text, err.str()};
 }
 
 /// A descriptor that reads `text` and then ends, as a file on standard

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   remove_stale_temporary_files("", std::time(nullptr));
   // The batch modes need no terminal.
   if (options.mode == EditorMode::export_set)
-    return export_set(options.set_name, std::cout, std::cerr);
+    return export_set(options.set_name, STDOUT_FILENO, std::cerr);
   if (options.mode == EditorMode::import_set)
     return import_set(options.set_name, STDIN_FILENO, std::cerr, options.allow_empty);
 

@@ -461,7 +461,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         {"--export", "X.SET"},
                         74,
-                        "veltran: standard output could not be written"}),
+                        "veltran: standard output could not be written: Broken pipe"},
+        BatchWriteFault{"ExportOverTheFileSizeLimit",
+                        "\"$VELTRAN\" --import BIG.SET || exit 99; "
+                        "(ulimit -f 1 && exec \"$VELTRAN\" --export BIG.SET >OUT.TXT); s=$?; "
+                        "rm -f BIG.SET OUT.TXT; exit $s",
+                        {},
+                        74,
+                        "veltran: standard output could not be written: File too large"}),
     [](const testing::TestParamInfo<BatchWriteFault>& test) {
       return std::string(test.param.name);
     });
