@@ -35,8 +35,12 @@ constexpr int own_faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, 
 /// lines once its terminal is given back.
 constexpr unsigned end_grace_seconds = 2;
 
-bool taken = false;           ///< take_ending_signals has run
-bool ignored_at_start[NSIG];  ///< inherited as SIG_IGN, as found then
+bool taken = false;  ///< take_ending_signals has run
+/// Per signal: 1 inherited as SIG_IGN, 0 not, -1 not looked at yet.  Each
+/// is found before this program first changes that signal, so it tells
+/// what the program was started with.
+signed char ignored_at_start[NSIG] = {};
+bool ignored_known[NSIG] = {};
 volatile sig_atomic_t end_requested = 0;  ///< SIGTERM or SIGHUP, once one asked to end
 int null_fd = -1;                          ///< /dev/null, for standard output after a request
 
@@ -132,9 +136,13 @@ bool asks_to_end(int signal_number) { return signal_number == SIGTERM || signal_
 
 bool inherited_ignored(int signal_number) {
   if (signal_number <= 0 || signal_number >= NSIG) return false;
-  if (taken) return ignored_at_start[signal_number];
-  struct sigaction now {};
-  return sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+  if (!ignored_known[signal_number]) {
+    struct sigaction now {};
+    ignored_at_start[signal_number] =
+        sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+    ignored_known[signal_number] = true;
+  }
+  return ignored_at_start[signal_number] != 0;
 }
 
 void take_signal(int signal_number, void (*handler)(int), int flags, struct sigaction* old) {
@@ -149,13 +157,33 @@ void take_signal(int signal_number, void (*handler)(int), int flags, struct siga
 
 void take_ending_signals() {
   if (taken) return;
-  for (int sig = 1; sig < NSIG; ++sig) ignored_at_start[sig] = inherited_ignored(sig);
   taken = true;
   // A file size limit or a reader that went away makes a write fail, which
   // the program reports, instead of killing it half-way.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  for (int sig : ending_signal_list()) take_signal(sig, on_ending_signal, SA_RESETHAND, nullptr);
+  for (int sig : {SIGPIPE, SIGXFSZ}) {
+    inherited_ignored(sig);
+    signal(sig, SIG_IGN);
+  }
+  // One call a signal, as a run of tolva starts: the handler goes in and the
+  // disposition before it comes back; one that was SIG_IGN is put back.  The
+  // signals are held meanwhile, so that an ignored one arriving in between
+  // is dropped as an ignored signal is, never handled.
+  EndingSignalsHeld held;
+  struct sigaction a {};
+  a.sa_handler = on_ending_signal;
+  a.sa_flags = SA_RESETHAND;
+  sigemptyset(&a.sa_mask);
+  for (int sig : ending_signal_list()) {
+    if (ignored_known[sig]) {
+      take_signal(sig, on_ending_signal, SA_RESETHAND, nullptr);
+      continue;
+    }
+    struct sigaction before {};
+    if (sigaction(sig, &a, &before) != 0) continue;
+    ignored_known[sig] = true;
+    ignored_at_start[sig] = before.sa_handler == SIG_IGN;
+    if (ignored_at_start[sig]) sigaction(sig, &before, nullptr);
+  }
 }
 
 void defer_end_requests(bool on) {
