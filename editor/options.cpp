@@ -7,7 +7,7 @@ namespace {
 
 enum Option { help, version, export_set, import_set, allow_empty };
 
-constexpr OptionSpec editor_options[] = {
+constexpr OptionEntry editor_options[] = {
     {"--help", help},
     {"-h", help},
     {"/?", help, {}, true},

@@ -35,7 +35,7 @@ std::string refuse_also(std::string_view text) {
   return text.empty() ? "--also needs the name of a set" : "";
 }
 
-constexpr OptionSpec picker_options[] = {
+constexpr OptionEntry picker_options[] = {
     {"--help", help},
     {"-h", help},
     {"/?", help, {}, true},

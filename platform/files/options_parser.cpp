@@ -7,9 +7,9 @@
 
 namespace {
 
-const OptionSpec* spec_of(const OptionRules& rules, std::string_view name) {
+const OptionEntry* entry_of(const OptionRules& rules, std::string_view name) {
   auto found = std::ranges::find_if(
-      rules.options, [&](const OptionSpec& s) { return !s.only_alone && s.name == name; });
+      rules.options, [&](const OptionEntry& s) { return !s.only_alone && s.name == name; });
   return found == rules.options.end() ? nullptr : &*found;
 }
 
@@ -27,20 +27,20 @@ void fail(ParsedArguments& parsed, std::string why, bool unknown = false) {
 
 /// Takes a known option with its value, unless it was given before; refuses
 /// a value the table refuses and an option that conflicts with an earlier one.
-void take(ParsedArguments& parsed, const OptionRules& rules, const OptionSpec& spec,
+void take(ParsedArguments& parsed, const OptionRules& rules, const OptionEntry& entry,
           std::string_view name, std::string_view value, bool value_missing) {
-  if (const TakenOption* first = spec.repeatable ? nullptr : taken(parsed, spec.id)) {
+  if (const TakenOption* first = entry.repeatable ? nullptr : taken(parsed, entry.id)) {
     fail(parsed, first->name == name ? std::string(name) + " is given twice"
                                      : std::string(name) + " repeats " + std::string(first->name));
     return;
   }
-  if (spec.refuse_value && !value_missing) fail(parsed, spec.refuse_value(value));
+  if (entry.refuse_value && !value_missing) fail(parsed, entry.refuse_value(value));
   for (const OptionConflict& c : rules.conflicts) {
-    if ((c.first == spec.id && taken(parsed, c.second)) ||
-        (c.second == spec.id && taken(parsed, c.first)))
+    if ((c.first == entry.id && taken(parsed, c.second)) ||
+        (c.second == entry.id && taken(parsed, c.first)))
       fail(parsed, std::string(c.error));
   }
-  parsed.options.push_back({spec.id, name, value});
+  parsed.options.push_back({entry.id, name, value});
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ ParsedArguments parse_options(int argc, const char* const* argv, const OptionRul
   ParsedArguments parsed;
   parsed.first_argument = argc;
   if (argc == 2) {
-    for (const OptionSpec& s : rules.options) {
+    for (const OptionEntry& s : rules.options) {
       if (s.only_alone && argv[1] == s.name) {
         parsed.options.push_back({s.id, s.name, {}});
         return parsed;
@@ -78,22 +78,22 @@ ParsedArguments parse_options(int argc, const char* const* argv, const OptionRul
     const std::size_t equals = argument.find('=');
     const bool has_value = equals != std::string_view::npos;
     const std::string_view name = argument.substr(0, equals);
-    const OptionSpec* spec = spec_of(rules, name);
-    if (spec == nullptr) {
+    const OptionEntry* entry = entry_of(rules, name);
+    if (entry == nullptr) {
       fail(parsed, "unknown option " + control_glyphs(argument), true);
-    } else if (spec->value.empty()) {
+    } else if (entry->value.empty()) {
       if (has_value) {
         fail(parsed, std::string(name) + " takes no value");
       } else {
-        take(parsed, rules, *spec, name, {}, false);
+        take(parsed, rules, *entry, name, {}, false);
       }
     } else if (has_value) {
-      take(parsed, rules, *spec, name, argument.substr(equals + 1), false);
+      take(parsed, rules, *entry, name, argument.substr(equals + 1), false);
     } else if (i + 1 < argc) {
-      take(parsed, rules, *spec, name, argv[++i], false);
+      take(parsed, rules, *entry, name, argv[++i], false);
     } else {
-      fail(parsed, std::string(name) + " needs " + std::string(spec->value));
-      take(parsed, rules, *spec, name, {}, true);
+      fail(parsed, std::string(name) + " needs " + std::string(entry->value));
+      take(parsed, rules, *entry, name, {}, true);
     }
   }
   return parsed;

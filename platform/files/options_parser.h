@@ -26,7 +26,7 @@
 
 /// One spelling of an option a program knows.  Spellings of one option share
 /// its `id` (`-h` and `--help`).
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;        ///< "--seed", "-h", "/?"
   int id;                       ///< the program's own number for the option
   std::string_view value = {};  ///< what it takes, for "--seed needs a value"; empty: none
@@ -44,7 +44,7 @@ struct OptionConflict {
 };
 
 struct OptionRules {
-  std::span<const OptionSpec> options;
+  std::span<const OptionEntry> options;
   bool first_argument_ends = false;  ///< the first argument that is no option ends them
   std::span<const OptionConflict> conflicts = {};
 };

@@ -13,7 +13,7 @@ std::string refuse_count(std::string_view value) {
   return value == "1" || value == "2" ? "" : "--count takes 1 or 2";
 }
 
-constexpr OptionSpec specs[] = {
+constexpr OptionEntry entries[] = {
     {"--help", help},
     {"-h", help},
     {"/?", help, {}, true},
@@ -30,7 +30,7 @@ constexpr OptionConflict conflicts[] = {{flag, count, "--flag and --count do not
 std::string parse(std::vector<const char*> arguments, bool first_argument_ends) {
   arguments.insert(arguments.begin(), "prog");
   ParsedArguments p = parse_options(static_cast<int>(arguments.size()), arguments.data(),
-                                    {specs, first_argument_ends, conflicts});
+                                    {entries, first_argument_ends, conflicts});
   std::string shown;
   for (const TakenOption& o : p.options)
     shown += std::to_string(o.id) + "=" + std::string(o.value) + " ";
@@ -129,7 +129,7 @@ TEST(OptionsParser, FirstArgumentTellsWhereTheCommandTailBegins) {
   for (const Where& w : wheres) {
     SCOPED_TRACE(w.argv.back());
     ParsedArguments p =
-        parse_options(static_cast<int>(w.argv.size()), w.argv.data(), {specs, true});
+        parse_options(static_cast<int>(w.argv.size()), w.argv.data(), {entries, true});
     EXPECT_EQ(p.first_argument, w.first);
   }
 }
