@@ -577,13 +577,20 @@ int bench(const Options& o) {
   // run_program fails the bench on any status but 0: nothing is to be found.
   Pair aka_check = alternate(
       o.runs, [&] { return run_program(with_akas({"SETS.CTL"}), batch); },
-      [&] { return run_program({o.cat, "SETS.CTL"}, batch); });
+      [&] {
+        return run_program({o.cat, "SETS.CTL"}, batch);
+      });
   goal_row({"tolva --check with 3 AKAs, full set, median wall time", ms(aka_check.a),
             ms(aka_check.b) + " cat", ratio(aka_check.a / aka_check.b), "<= 2x", ""},
            aka_check.a / aka_check.b <= 2);
   Pair also_check = alternate(
-      o.runs, [&] { return run_program(with_akas({"--also=SETS.CTL", "SETS.CTL"}), batch); },
-      [&] { return run_program({o.cat, "SETS.CTL", "SETS.CTL"}, batch); });
+      o.runs,
+      [&] {
+        return run_program(with_akas({"--also=SETS.CTL", "SETS.CTL"}), batch);
+      },
+      [&] {
+        return run_program({o.cat, "SETS.CTL", "SETS.CTL"}, batch);
+      });
   goal_row({"tolva --check with AKAs, the set twice (--also)", ms(also_check.a),
             ms(also_check.b) + " cat x2", ratio(also_check.a / also_check.b), "<= 2x", ""},
            also_check.a / also_check.b <= 2);

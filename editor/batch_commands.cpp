@@ -16,8 +16,8 @@
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
 #include "platform/files/exit_status.h"
-#include "platform/files/file_handle.h"
 #include "platform/files/failure.h"
+#include "platform/files/file_handle.h"
 #include "platform/files/host_file.h"
 #include "shared/origin_set.h"
 

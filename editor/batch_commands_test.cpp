@@ -5,12 +5,11 @@
 #include "editor/batch_commands.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -471,8 +470,8 @@ TEST(SetTextImport, EndlessInputIsRefusedAtOnce) {
       {std::string(4'000'000, '\0'), "-:1: the control character U+0000 inside the line\n"},
       {"1\tgood\n2\t" + std::string(4'000'000, 'x'),
        "-:2: over 256 bytes, more than a line with an origin line of 60 characters holds\n"},
-      {"1\t" + std::string(300, 'x') + "\n1\tmore bad lines are not waited for: " +
-           std::string(61, 'y') + "\n",
+      {"1\t" + std::string(300, 'x') +
+           "\n1\tmore bad lines are not waited for: " + std::string(61, 'y') + "\n",
        "-:1: over 256 bytes, more than a line with an origin line of 60 characters holds\n"},
       {"1\tx" + blanks + "y\n",
        "-:1: over 256 bytes, more than a line with an origin line of 60 characters holds\n"},

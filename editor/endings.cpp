@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/files/exit_status.h"
 #include "editor/editor.h"
 #include "platform/files/ending_signals.h"
+#include "platform/files/exit_status.h"
 
 namespace {
 
@@ -59,6 +59,7 @@ int error_exit(Editor& e, const Failure& f, bool set_open) {
 int end_on_request(Editor& e, int signal, bool set_open) {
   // The copy is written by the ending signals' rescue step, which the
   // program's end runs before it gives the terminal back.
-  if (set_open) fill_rescue_slot([](void* editor) { keep_open_set(*static_cast<Editor*>(editor)); }, &e);
+  if (set_open)
+    fill_rescue_slot([](void* editor) { keep_open_set(*static_cast<Editor*>(editor)); }, &e);
   return 128 + signal;
 }

@@ -10,9 +10,9 @@
 #include <iostream>
 #include <string>
 
+#include "editor/batch_commands.h"
 #include "editor/editor.h"
 #include "editor/options.h"
-#include "editor/batch_commands.h"
 #include "platform/files/ending_signals.h"
 #include "platform/files/exit_status.h"
 #include "platform/files/options_parser.h"

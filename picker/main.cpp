@@ -31,8 +31,7 @@ bool on_a_terminal() {
 int main(int argc, char** argv) {
   PickerOptions options = take_options(argc, argv);
   if (!options.error.empty()) {
-    return refuse_options("tolva", options.error, options.show_usage, picker_usage(),
-                          std::cerr);
+    return refuse_options("tolva", options.error, options.show_usage, picker_usage(), std::cerr);
   }
   if (options.help) return show_information("tolva", picker_usage(), std::cout, std::cerr);
   if (options.version) {
@@ -54,8 +53,7 @@ int main(int argc, char** argv) {
     case PickerMode::dry_run:
       return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also);
     case PickerMode::check:
-      return check_run({options.address, options.akas}, options.command_line, batch,
-                       options.also);
+      return check_run({options.address, options.akas}, options.command_line, batch, options.also);
     case PickerMode::run: break;
   }
   // The screen says what the PC program said; where standard error is no

@@ -51,7 +51,7 @@ std::optional<Aka> aka_of(std::string_view text, std::string& why);
 /// The addresses the echoes are measured with: an AKA's for its areas, the
 /// main one for the rest.
 struct CheckAddresses {
-  std::string main;       ///< --check's
+  std::string main;            ///< --check's
   std::vector<Aka> akas = {};  ///< --aka's, no area in two of them
   /// The address of the echo of `area_number`, and whether it is an AKA.
   const std::string& for_area(double area_number, bool* is_aka = nullptr) const;

@@ -1,4 +1,3 @@
-#include "platform/files/exit_status.h"
 #include "picker/picker.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "platform/files/cp437.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/dos_name.h"
+#include "platform/files/exit_status.h"
 #include "platform/files/failure.h"
 #include "platform/files/pc_colours.h"
 

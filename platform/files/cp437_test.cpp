@@ -101,7 +101,9 @@ TEST(Cp437, ControlBytesOfQuotedTextBecomeGlyphs) {
   EXPECT_EQ(control_glyphs("2:280/464"), "2:280/464");
   EXPECT_EQ(control_glyphs("\x1b]0;x\x07 café\x7f"), "←]0;x• café⌂");
   // C1 controls (U+009B is CSI) and bytes that are no UTF-8 never pass raw.
-  EXPECT_EQ(control_glyphs("\u009B2J\u009D \x9b" "6n caf\xe9"), "¢2J¥ ¢6n cafΘ");
+  EXPECT_EQ(control_glyphs("\u009B2J\u009D \x9b"
+                           "6n caf\xe9"),
+            "¢2J¥ ¢6n cafΘ");
 }
 
 TEST(Cp437Text, BytesAsTheirGlyphsInUtf8) {

@@ -211,7 +211,8 @@ std::optional<Whereabouts> whereabouts(std::string_view dos_name) {
 void refuse_non_file(std::string_view dos_name) {
   const std::string path = host_path(dos_name, false);
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
+  if (::stat(path.c_str(), &st) == 0)
+    refuse_unless_regular(st, FailureKind::unusable_name, dos_name);
 }
 
 bool same_file(std::string_view a, std::string_view b) {

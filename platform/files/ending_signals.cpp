@@ -17,8 +17,8 @@ namespace {
 /// The ending signals that are constants (the real-time ones are added
 /// when the list is made).
 constexpr int fixed_ending_signals[] = {
-    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGIO,
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+    SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGIO,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -42,7 +42,7 @@ bool taken = false;  ///< take_ending_signals has run
 signed char ignored_at_start[NSIG] = {};
 bool ignored_known[NSIG] = {};
 volatile sig_atomic_t end_requested = 0;  ///< SIGTERM or SIGHUP, once one asked to end
-int null_fd = -1;                          ///< /dev/null, for standard output after a request
+int null_fd = -1;                         ///< /dev/null, for standard output after a request
 
 // Slot: what gives the terminal back.  Two text buffers, so that a handler
 // never reads one being rewritten.

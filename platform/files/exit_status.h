@@ -7,15 +7,15 @@
 
 namespace exit_code {
 inline constexpr int ok = 0;
-inline constexpr int found = 1;          ///< a check found something
-inline constexpr int usage = 64;         ///< EX_USAGE: a bad option or an unusable name
-inline constexpr int data_error = 65;    ///< EX_DATAERR: a file or text holds bad data
-inline constexpr int no_input = 66;      ///< EX_NOINPUT: a file to be read is not there
-inline constexpr int unavailable = 69;   ///< EX_UNAVAILABLE: no terminal to run on
-inline constexpr int software = 70;      ///< EX_SOFTWARE: an internal error
-inline constexpr int cant_create = 73;   ///< EX_CANTCREAT: a file could not be written
-inline constexpr int io_error = 74;      ///< EX_IOERR: a read or an output failed
-inline constexpr int temp_fail = 75;     ///< EX_TEMPFAIL: try again later (a lock held)
+inline constexpr int found = 1;         ///< a check found something
+inline constexpr int usage = 64;        ///< EX_USAGE: a bad option or an unusable name
+inline constexpr int data_error = 65;   ///< EX_DATAERR: a file or text holds bad data
+inline constexpr int no_input = 66;     ///< EX_NOINPUT: a file to be read is not there
+inline constexpr int unavailable = 69;  ///< EX_UNAVAILABLE: no terminal to run on
+inline constexpr int software = 70;     ///< EX_SOFTWARE: an internal error
+inline constexpr int cant_create = 73;  ///< EX_CANTCREAT: a file could not be written
+inline constexpr int io_error = 74;     ///< EX_IOERR: a read or an output failed
+inline constexpr int temp_fail = 75;    ///< EX_TEMPFAIL: try again later (a lock held)
 }  // namespace exit_code
 
 /// The exit status for a failure of that kind.

@@ -550,8 +550,7 @@ TEST(DosWriting, ChecksFailAsTheWriteWouldAndChangeNothing) {
     EXPECT_EQ(failure_kind([&] { dos::replace_file(name, "new"); }), FailureKind::write_error);
     EXPECT_EQ(failure_kind([&] { dos::append_file(name, "new"); }), FailureKind::write_error);
   }
-  EXPECT_EQ(failure_kind([] { dos::check_replace("NODIR\\X.CTL"); }),
-            FailureKind::unusable_name);
+  EXPECT_EQ(failure_kind([] { dos::check_replace("NODIR\\X.CTL"); }), FailureKind::unusable_name);
   EXPECT_EQ(read_file("OLD.CTL"), "old");
   EXPECT_EQ(folder_entries(dir.path),
             (std::vector<std::string>{"FOLDER", "LINK", "OLD.CTL", "PIPE"}));

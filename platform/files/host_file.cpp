@@ -158,8 +158,8 @@ void refuse_foreign_hard_link(const std::string& path, const struct stat& st,
   const bool open_to_all = (folder_st.st_mode & S_IWOTH) != 0;
   if (!open_to_all && (folder_st.st_uid == st.st_uid || folder_st.st_uid == 0)) return;
   fail(FailureKind::write_error, dos_name,
-       "a file with other hard links, owned by " + user_text(st.st_uid) + ", in a folder owned by " +
-           user_text(folder_st.st_uid) + ": not written in place");
+       "a file with other hard links, owned by " + user_text(st.st_uid) +
+           ", in a folder owned by " + user_text(folder_st.st_uid) + ": not written in place");
 }
 
 void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::string_view dos_name) {

@@ -52,7 +52,7 @@ void suspend(Terminal& t, const Grid& grid, int row, int column) {
   prepare_leave_text(t, grid, row, column);
   endwin();
   give_modes_back(true);
-  struct sigaction ours, dflt {};
+  struct sigaction ours, dflt{};
   dflt.sa_handler = SIG_DFL;
   sigemptyset(&dflt.sa_mask);
   sigaction(SIGTSTP, &dflt, &ours);

@@ -445,24 +445,24 @@ TEST_P(BatchWriteFaults, EndWithAStatusAndACauseLeavingTheOldSetWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Veltran, BatchWriteFaults,
-    testing::Values(
-        BatchWriteFault{"ImportOverTheFileSizeLimit",
-                        "ulimit -f 2 && exec \"$VELTRAN\" --import X.SET",
-                        {},
-                        73,
-                        "veltran: X.SET: File too large"},
-        BatchWriteFault{"ImportOverTheFileSizeLimitAsANewSet",
-                        "ulimit -f 2 && \"$VELTRAN\" --import NEW.SET; s=$?; "
-                        "test ! -e NEW.SET && exit $s; exit 99",
-                        {},
-                        73,
-                        "veltran: NEW.SET: File too large"},
-        BatchWriteFault{"ExportToAReaderThatWentAway",
-                        "",
-                        {"--export", "X.SET"},
-                        74,
-                        "veltran: standard output could not be written: Broken pipe"},
-        BatchWriteFault{"ExportOverTheFileSizeLimit",
+    testing::Values(BatchWriteFault{"ImportOverTheFileSizeLimit",
+                                    "ulimit -f 2 && exec \"$VELTRAN\" --import X.SET",
+                                    {},
+                                    73,
+                                    "veltran: X.SET: File too large"},
+                    BatchWriteFault{"ImportOverTheFileSizeLimitAsANewSet",
+                                    "ulimit -f 2 && \"$VELTRAN\" --import NEW.SET; s=$?; "
+                                    "test ! -e NEW.SET && exit $s; exit 99",
+                                    {},
+                                    73,
+                                    "veltran: NEW.SET: File too large"},
+                    BatchWriteFault{"ExportToAReaderThatWentAway",
+                                    "",
+                                    {"--export", "X.SET"},
+                                    74,
+                                    "veltran: standard output could not be written: Broken pipe"},
+                    BatchWriteFault{
+                        "ExportOverTheFileSizeLimit",
                         "\"$VELTRAN\" --import BIG.SET || exit 99; "
                         "(ulimit -f 1 && exec \"$VELTRAN\" --export BIG.SET >OUT.TXT); s=$?; "
                         "rm -f BIG.SET OUT.TXT; exit $s",

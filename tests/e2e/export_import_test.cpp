@@ -3,10 +3,9 @@
 // its text and then opened in the editor, a set built from quotes, and the
 // refusals and failed reads that leave the set whole.
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -229,8 +228,7 @@ TEST(ExportImport, AnInputThatCannotBeReadLeavesTheSetWhole) {
   const std::string text = "12\tnew line\n";
   ASSERT_EQ(::write(pair[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::close(pair[1]);
-  PipeRunResult r =
-      run_shell("\"$VELTRAN\" --import K.SET <&" + std::to_string(pair[0]), bbs.path);
+  PipeRunResult r = run_shell("\"$VELTRAN\" --import K.SET <&" + std::to_string(pair[0]), bbs.path);
   ::close(pair[0]);
   EXPECT_EQ(r.exit_code, 74);
   EXPECT_EQ(r.err, "veltran: standard input: Connection reset by peer\n");
@@ -321,18 +319,22 @@ TEST(ExportImport, EveryBadLineIsToldAsTyped) {
       "12\tfine\n"
       "   \n"  // a line of blanks and
       "\t\n"   // a line of a lone TAB are both empty lines
-      "12\t" + std::string(61, 'x') + "\n" +
-      std::string(45, 'n') + "\tx\n"
+      "12\t" +
+      std::string(61, 'x') + "\n" + std::string(45, 'n') +
+      "\tx\n"
       "12\tthe end → here\n";
   PipeRunResult r = run_piped(VELTRAN_PROGRAM, {"--import", "K.SET"}, bbs.path, text);
   EXPECT_EQ(r.exit_code, 65);
-  EXPECT_EQ(r.err,
-            "-:2: \"é\" is not an area number\n"
-            "-:3: a TAB inside the origin line\n"
-            "-:4: a CR inside the line\n"
-            "-:8: 61 characters, more than the 60 an origin line holds\n"
-            "-:9: \"" + std::string(40, 'n') + "\"... is not an area number\n"
-            "-:10: \"→\" (U+2192) would be stored as Ctrl-Z, which an origin set cannot hold\n");
+  EXPECT_EQ(
+      r.err,
+      "-:2: \"é\" is not an area number\n"
+      "-:3: a TAB inside the origin line\n"
+      "-:4: a CR inside the line\n"
+      "-:8: 61 characters, more than the 60 an origin line holds\n"
+      "-:9: \"" +
+          std::string(40, 'n') +
+          "\"... is not an area number\n"
+          "-:10: \"→\" (U+2192) would be stored as Ctrl-Z, which an origin set cannot hold\n");
   EXPECT_EQ(read_file(bbs.path + "/K.SET"), set);
 
   std::string many;
@@ -404,7 +406,9 @@ TEST(ExportImport, NamesShowOnlyAsGlyphs) {
       {"--import", "\u009B2J\u009D.SET"},
       {"--export", "\u009B2J\u009D.SET"},
       {"--export", "\x1b[2J.SET"},
-      {"--export", "\x9b" "2J.SET"},
+      {"--export",
+       "\x9b"
+       "2J.SET"},
       {"--import", "A.SET", "\u009B2J"},
       {"--import", "NO\\\x1b[2J\\A.SET"},
   };

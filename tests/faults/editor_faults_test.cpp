@@ -5,9 +5,9 @@
 // Each failure ends in the error exit with its message and exit status, and
 // the user's files are byte for byte as they were.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files/exit_status.h"
 #include "editor/editor.h"
+#include "platform/files/exit_status.h"
 #include "platform/files/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"

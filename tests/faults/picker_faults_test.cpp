@@ -3,8 +3,8 @@
 // twenty appending runs at once.  Each time the exit status tells the failure
 // and the file the user had is byte for byte as it was.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files/exit_status.h"
 #include "platform/files/cp437.h"
+#include "platform/files/exit_status.h"
 #include "platform/files/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
@@ -490,7 +490,7 @@ struct PlantedLinks : ::testing::Test {
   ScopedTempDir secret;  // root's, 0700
   ScopedTempDir board;   // the current folder from here on
   EchoTable set = faults::make_set(3, 4, "new");
-  std::string data;      // the BBS user's own folder
+  std::string data;  // the BBS user's own folder
 
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the rule is root's: the tests must run as root";
@@ -556,14 +556,16 @@ TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
          write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
          t.plant_link(t.secret.path + "/SECRET.SET", "LINK.SET");
        },
-       {{"LINK.SET"}, {"/A", "LINK.SET"}, {"--dry-run", "LINK.SET"}}, 74,
+       {{"LINK.SET"}, {"/A", "LINK.SET"}, {"--dry-run", "LINK.SET"}},
+       74,
        "tolva: LINK.SET: a link owned by user 1001 to a file owned by root (0): not followed\n"},
       {"the set in a folder reached through a link to root's folder",
        [](PlantedLinks& t) {
          write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
          t.plant_link(t.secret.path, "SETS");
        },
-       {{"SETS\\SECRET.SET"}, {"--dry-run", "SETS\\SECRET.SET"}}, 74,
+       {{"SETS\\SECRET.SET"}, {"--dry-run", "SETS\\SECRET.SET"}},
+       74,
        "tolva: SETS\\SECRET.SET: on the way, a link owned by user 1001 to a folder owned by "
        "root (0): not followed\n"},
   };
@@ -600,10 +602,9 @@ TEST_F(PlantedLinks, TheBbsUsersOwnLinksAreStillWritten) {
     bool hard_link;
     bool append;
   };
-  for (const Case& c : {Case{"a link, replacing", false, false},
-                        Case{"a link, appending", false, true},
-                        Case{"a hard link, replacing", true, false},
-                        Case{"a hard link, appending", true, true}}) {
+  for (const Case& c :
+       {Case{"a link, replacing", false, false}, Case{"a link, appending", false, true},
+        Case{"a hard link, replacing", true, false}, Case{"a hard link, appending", true, true}}) {
     SCOPED_TRACE(c.name);
     write_file(target, old_echoorig);
     if (c.hard_link) {
