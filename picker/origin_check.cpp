@@ -1,5 +1,7 @@
 #include "picker/origin_check.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "picker/picker.h"
@@ -248,6 +250,13 @@ void byte_findings(std::string_view text, int slot, int line, std::vector<Origin
       {[](unsigned char b) { return b == 0x8D; }, [](unsigned char) { return std::string("0x8D"); },
        "a soft CR in FTN, where mail software may break the line"},
   };
+  // Most lines hold none of these bytes: one plain pass tells, before the
+  // kinds are told apart.
+  auto suspect = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F || b == 0x8D;
+  };
+  if (std::none_of(text.begin(), text.end(), suspect)) return;
   for (const Kind& kind : kinds) {
     std::size_t first = 0, count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -279,8 +288,12 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
   }
   bool is_aka = false;
   const std::string& address = addresses.for_area(entry.area_number, &is_aka);
+  std::array<std::string_view, max_origin_lines + 1> texts;  // as the BBS sends them
   for (int line = 1; line <= entry.origin_count; ++line) {
-    const std::string_view text = dos::without_trailing_blanks(entry.origin_lines[line]);
+    texts[line] = dos::without_trailing_blanks(entry.origin_lines[line]);
+  }
+  for (int line = 1; line <= entry.origin_count; ++line) {
+    const std::string_view text = texts[line];
     std::size_t length = ftn_origin_length(text, address);
     if (length > ftn_origin_limit) {
       found.push_back({slot, line,
@@ -294,7 +307,7 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
       continue;
     }
     for (int earlier = 1; earlier < line; ++earlier) {
-      if (dos::without_trailing_blanks(entry.origin_lines[earlier]) == text) {
+      if (texts[earlier] == text) {
         found.push_back(
             {slot, line,
              "repeats line " + std::to_string(earlier) + ", so that text comes up more often"});
