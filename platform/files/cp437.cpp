@@ -191,7 +191,14 @@ std::string control_glyphs(std::string_view text) {
 
 std::optional<std::string> utf8_to_cp437(std::string_view text) {
   std::string bytes;
+  bytes.reserve(text.size());
   while (!text.empty()) {
+    // ASCII is itself in both: most of a text, taken a byte at a time.
+    if (static_cast<unsigned char>(text.front()) < 0x80) {
+      bytes += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
     Utf8Step step = well_formed_step(text);
     if (step.length == 0) return std::nullopt;
     int byte = step.code < 0x80 ? static_cast<int>(step.code) : unicode_to_cp437(step.code);
@@ -204,6 +211,10 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
 
 bool is_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
+    if (static_cast<unsigned char>(bytes.front()) < 0x80) {
+      bytes.remove_prefix(1);
+      continue;
+    }
     Utf8Step step = well_formed_step(bytes);
     if (step.length == 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(step.length));
