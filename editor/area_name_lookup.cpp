@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/files/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace {
 

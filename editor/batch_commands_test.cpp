@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "editor/set_text.h"
-#include "platform/files/file_handle.h"
+#include "platform/process/file_handle.h"
 #include "tests/support/screens/editor_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "editor/editor.h"
 #include "editor/setting_entry.h"
-#include "platform/files/dos_name.h"
+#include "platform/dos/dos_name.h"
 
 Next config_path_entry(Editor& e) {
   std::optional<std::string> path =

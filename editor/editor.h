@@ -12,7 +12,7 @@
 #include "editor/echo_set.h"
 #include "editor/set_copy.h"
 #include "editor/settings_file.h"
-#include "platform/files/failure.h"
+#include "platform/process/failure.h"
 
 /// The editor's whole state, one instance for the run.
 struct Editor {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "platform/files/ending_signals.h"
-#include "platform/files/exit_status.h"
+#include "platform/process/ending_signals.h"
+#include "platform/process/exit_status.h"
 
 namespace {
 

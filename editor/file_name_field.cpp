@@ -1,6 +1,6 @@
 #include "editor/file_name_field.h"
 
-#include "platform/files/dos_name.h"
+#include "platform/dos/dos_name.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "editor/open_set.h"
 
 #include "editor/area_name_lookup.h"
-#include "platform/files/dos_file.h"
-#include "platform/files/failure.h"
+#include "platform/dos/dos_file.h"
+#include "platform/process/failure.h"
 
 void open_set(std::string_view set_name, std::string_view config_file_name, ConfigUse config,
               EchoSet& echoes) {

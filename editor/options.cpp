@@ -1,7 +1,7 @@
 #include "editor/options.h"
 
-#include "platform/files/cp437.h"
-#include "platform/files/options_parser.h"
+#include "platform/text/cp437.h"
+#include "platform/process/options_parser.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/files/rescue.h"
+#include "editor/rescue.h"
 
 struct Editor;  // editor/editor.h
 

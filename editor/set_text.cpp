@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files/cp437.h"
-#include "platform/files/dos_name.h"
-#include "platform/files/failure.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/dos_name.h"
+#include "platform/process/failure.h"
 
 namespace {
 

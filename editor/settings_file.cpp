@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/files/dos_file.h"
-#include "platform/files/dos_name.h"
-#include "platform/files/text_reader.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/text_reader.h"
 
 Settings settings_read() {
   std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2);

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/files/exit_status.h"
+#include "platform/process/exit_status.h"
 #include "tests/support/screens/editor_fixture.h"
 
 namespace {

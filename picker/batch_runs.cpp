@@ -5,12 +5,12 @@
 
 #include "picker/origin_check.h"
 #include "picker/picker.h"
-#include "platform/files/append_preview.h"
-#include "platform/files/cp437.h"
-#include "platform/files/dos_file.h"
-#include "platform/files/dos_name.h"
-#include "platform/files/exit_status.h"
-#include "platform/files/failure.h"
+#include "platform/dos/append_preview.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_name.h"
+#include "platform/process/exit_status.h"
+#include "platform/process/failure.h"
 
 namespace {
 

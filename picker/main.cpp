@@ -11,11 +11,11 @@
 #include "picker/batch_runs.h"
 #include "picker/options.h"
 #include "picker/picker.h"
-#include "platform/files/ending_signals.h"
-#include "platform/files/options_parser.h"
-#include "platform/files/pc_colours.h"
-#include "platform/files/seed.h"
-#include "platform/files/temporary_files.h"
+#include "platform/process/ending_signals.h"
+#include "platform/process/options_parser.h"
+#include "platform/text/pc_colours.h"
+#include "platform/process/seed.h"
+#include "platform/dos/temporary_files.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/files/cp437.h"
-#include "platform/files/dos_file.h"
-#include "platform/files/dos_name.h"
-#include "platform/files/exit_status.h"
-#include "platform/files/failure.h"
-#include "platform/files/pc_colours.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_name.h"
+#include "platform/process/exit_status.h"
+#include "platform/process/failure.h"
+#include "platform/text/pc_colours.h"
 
 namespace {
 constexpr std::string_view makers_notice = "Random origin lines for QBBS echo areas, by KEST";

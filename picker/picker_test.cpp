@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/files/cp437.h"
+#include "platform/text/cp437.h"
 #include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/scoped_variable.h"
 #include "tests/support/files/temp_folder.h"

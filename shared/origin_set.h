@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/failure.h"
+#include "platform/process/failure.h"
 
 inline constexpr int max_echoes = 25;
 inline constexpr int max_origin_lines = 35;

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/files/exit_status.h"
+#include "platform/process/exit_status.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

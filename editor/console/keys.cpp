@@ -1,7 +1,7 @@
 #include "editor/console/keys.h"
 
 #include "editor/console/console.h"
-#include "platform/files/dos_name.h"
+#include "platform/text/pc_case.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/files/cp437.h"
-#include "platform/files/ending_signals.h"
-#include "platform/files/pc_colours.h"
+#include "platform/text/cp437.h"
+#include "platform/process/ending_signals.h"
+#include "platform/text/pc_colours.h"
 #include "platform/terminal/line_drawing.h"
 
 namespace {

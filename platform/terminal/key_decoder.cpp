@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/files/cp437.h"
+#include "platform/text/cp437.h"
 
 std::string extended_key(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 

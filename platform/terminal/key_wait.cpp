@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/files/ending_signals.h"
+#include "platform/process/ending_signals.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_modes.h"

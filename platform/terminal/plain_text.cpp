@@ -1,6 +1,6 @@
 #include "platform/terminal/plain_text.h"
 
-#include "platform/files/cp437.h"
+#include "platform/text/cp437.h"
 
 std::string plain_text(const Grid& grid) {
   const bool utf8 = locale_is_utf8();

@@ -12,8 +12,8 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/files/cp437.h"
-#include "platform/files/ending_signals.h"
+#include "platform/text/cp437.h"
+#include "platform/process/ending_signals.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/key_wait.h"
 #include "platform/terminal/terminal_modes.h"

@@ -3,7 +3,7 @@
 // turns what the terminal sends into PC key texts.  Only this module touches
 // curses; the screens never do.  Its parts: the window size, the terminal
 // type, the modes, the drawing and the key wait; how a signal ends the
-// program is the ending signals' (platform/files/ending_signals.h).
+// program is the ending signals' (platform/process/ending_signals.h).
 
 #include <deque>
 #include <memory>

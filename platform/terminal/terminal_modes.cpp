@@ -3,7 +3,7 @@
 #include <term.h>
 #include <unistd.h>
 
-#include "platform/files/ending_signals.h"
+#include "platform/process/ending_signals.h"
 #include "platform/terminal/terminal_type.h"
 
 void set_key_modes(const Terminal& t) {

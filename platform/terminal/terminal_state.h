@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "platform/files/file_handle.h"
+#include "platform/process/file_handle.h"
 #include "platform/terminal/grid.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/window_size.h"

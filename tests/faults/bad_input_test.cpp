@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/exit_status.h"
-#include "platform/files/failure.h"
+#include "platform/process/exit_status.h"
+#include "platform/process/failure.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/bbs_files.h"
 #include "tests/support/files/temp_folder.h"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/files/exit_status.h"
-#include "platform/files/failure.h"
+#include "platform/process/exit_status.h"
+#include "platform/process/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/bbs_files.h"

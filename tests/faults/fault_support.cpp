@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "editor/editor.h"
-#include "platform/files/file_handle.h"
+#include "platform/process/file_handle.h"
 #include "tests/support/files/child_process.h"
 #include "tests/support/screens/key_script.h"
 #include "tests/support/screens/screen_dump.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/cp437.h"
+#include "platform/text/cp437.h"
 #include "tests/e2e/harness.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/bbs_files.h"

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "editor/area_name_lookup.h"
-#include "platform/files/failure.h"
+#include "platform/process/failure.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/text_reader.h"
+#include "platform/dos/text_reader.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/files/ending_signals.h"
+#include "platform/process/ending_signals.h"
 #include "platform/terminal/terminal.h"
 #include "tests/pty/test_grid.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/cp437.h"
+#include "platform/text/cp437.h"
 #include "tests/e2e/harness.h"
 #include "tests/pty/test_grid.h"
 

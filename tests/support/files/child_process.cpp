@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files/file_handle.h"
+#include "platform/process/file_handle.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/files/failure.h"
+#include "platform/process/failure.h"
 
 // ---- Starting and waiting ---------------------------------------------------
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/file_handle.h"
+#include "platform/process/file_handle.h"
 
 namespace {
 

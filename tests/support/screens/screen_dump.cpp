@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/cp437.h"
+#include "platform/text/cp437.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace fs = std::filesystem;

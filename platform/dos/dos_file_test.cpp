@@ -1,0 +1,401 @@
+#include "platform/dos/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/files/child_process.h"
+#include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/scoped_variable.h"
+#include "tests/support/files/temp_folder.h"
+
+namespace {
+
+std::string read_all(std::string_view dos_name) {
+  dos::InputFile in(dos_name);
+  std::string bytes;
+  for (std::string_view block = in.read_block(); !block.empty(); block = in.read_block()) {
+    bytes += block;
+  }
+  return bytes;
+}
+
+// ---- Names -----------------------------------------------------------------
+
+TEST(DosNames, HostPathForEveryForm) {
+  ScopedTempDir dir;
+  ::mkdir("Bbs", 0755);
+  ::mkdir("Bbs/Sets", 0755);
+  write_file("Bbs/Sets/Echo.Ctl", "x");
+  write_file("SETS.CTL", "x");
+  ScopedVariable c("DOS_DRIVE_C", dir.path + "/Bbs");
+  ::unsetenv("DOS_DRIVE_Q");
+
+  struct Case {
+    std::string name;
+    bool must_exist;
+    std::string path;  // expected host path, relative to the folder or absolute
+  };
+  const Case cases[] = {
+      {"sets.ctl", true, "SETS.CTL"},
+      {"SETS.CTL", true, "SETS.CTL"},
+      {"bbs\\sets\\echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
+      {"BBS/SETS/ECHO.CTL", true, "Bbs/Sets/Echo.Ctl"},
+      {"bbs/sets\\ECHO.ctl", true, "Bbs/Sets/Echo.Ctl"},
+      {"BBS\\NEW.CTL", false, "Bbs/NEW.CTL"},
+      {"bbs\\sets\\echo.ctl", false, "Bbs/Sets/Echo.Ctl"},
+      {"c:\\sets\\echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
+      {"C:SETS\\ECHO.CTL", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
+      {"C:/Sets/New.Ctl", false, dir.path + "/Bbs/Sets/New.Ctl"},
+      {"C:", true, dir.path + "/Bbs"},
+      {"SETS.CTL ", true, "SETS.CTL"},  // DOS names end in no blank
+      {".\\sets.ctl", true, "./SETS.CTL"},
+      {"bbs\\..\\sets.ctl", true, "Bbs/../SETS.CTL"},
+      {dir.path + "/bbs/sets/echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
+      // A run of separators reads as one, wherever it stands.
+      {"bbs\\\\sets//echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
+      {"bbs/\\/sets\\echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
+      {".\\\\sets.ctl", true, "./SETS.CTL"},
+      {"c:\\\\sets//new.ctl", false, dir.path + "/Bbs/Sets/new.ctl"},
+      {"C:/", true, dir.path + "/Bbs"},
+      {dir.path + "//bbs//sets//echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
+      {"\\\\", true, "/"},
+      // A name that ends in a separator names the folder itself.
+      {"bbs\\", true, "Bbs"},
+      {"bbs\\sets//", false, "Bbs/Sets"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(dos::host_path(t.name, t.must_exist), t.path);
+  }
+}
+
+TEST(DosNames, ExactMatchWins) {
+  ScopedTempDir dir;
+  write_file("Sets.ctl", "mixed");
+  write_file("sets.ctl", "lower");
+  EXPECT_EQ(dos::host_path("sets.ctl", true), "sets.ctl");
+  EXPECT_EQ(dos::host_path("Sets.ctl", true), "Sets.ctl");
+  // No exact match: the first in byte order, every time.
+  EXPECT_EQ(dos::host_path("SETS.CTL", true), "Sets.ctl");
+}
+
+// A DOS name's bytes are the PC's: the host file system holds their UTF-8
+// form, which every Linux tool can show and type.
+TEST(DosNames, PcBytesBecomeUtf8OnTheHost) {
+  ScopedTempDir dir;
+  ::mkdir("Caf\xC3\xA9", 0755);                          // Café
+  write_file("Caf\xC3\xA9/\xC3\xA9T\xC3\xA9.CTL", "x");  // éTé.CTL
+  struct Case {
+    std::string name;
+    bool must_exist;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"CAF\x82.CTL", false, "CAF\xC3\xA9.CTL"},
+      {"caf\x82\\\x82t\x82.ctl", true, "Caf\xC3\xA9/\xC3\xA9T\xC3\xA9.CTL"},
+      {"CAF\x82\\\xB0\xFF", false, "Caf\xC3\xA9/\xE2\x96\x91\xC2\xA0"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.path);
+    EXPECT_EQ(dos::host_path(t.name, t.must_exist), t.path);
+  }
+  // Accented letters keep their case, as DOS kept it: only a-z match A-Z.
+  EXPECT_EQ(failure_kind([] { dos::host_path("CAF\x90", true); }), FailureKind::not_found);  // É
+}
+
+// Files an older version made under the raw PC bytes are still found, since
+// such a host name is no UTF-8 and so can be no other DOS name's form.  A
+// host name that is UTF-8 is only ever the form of the name it shows.
+TEST(DosNames, RawPcBytesOfAnOlderVersionAreStillFound) {
+  ScopedTempDir dir;
+  write_file("OLD\x82.CTL", "old");   // as an older version wrote CAFé
+  write_file("\xC3\xA9", "e acute");  // é, the form of the DOS name "\x82"
+  EXPECT_EQ(dos::host_path("old\x82.ctl", true), "OLD\x82.CTL");
+  EXPECT_EQ(dos::host_path("OLD\x82.CTL", false), "OLD\x82.CTL");  // replaced where it is
+  EXPECT_EQ(dos::host_path("\x82", true), "\xC3\xA9");
+  // The DOS name of the bytes C3 A9 is two PC characters: not the file "é".
+  EXPECT_EQ(failure_kind([] { dos::host_path("\xC3\xA9", true); }), FailureKind::not_found);
+  // The UTF-8 form wins where both exist.
+  write_file("OLD\xC3\xA9.CTL", "new");
+  EXPECT_EQ(dos::host_path("OLD\x82.CTL", true), "OLD\xC3\xA9.CTL");
+}
+
+TEST(DosNames, FailuresAreToldApart) {
+  ScopedTempDir dir;
+  ::mkdir("SUB", 0755);
+  write_file("FILE.CTL", "x");
+  ::unsetenv("DOS_DRIVE_Q");
+  ScopedVariable gone("DOS_DRIVE_G", dir.path + "/NOWHERE");
+  constexpr auto unusable = FailureKind::unusable_name;
+  struct Case {
+    const char* name;
+    bool must_exist;
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      {"MISSING.CTL", true, FailureKind::not_found},
+      {"SUB\\MISSING.CTL", true, FailureKind::not_found},
+      {"", true, FailureKind::not_found},
+      {"", false, unusable},
+      {"*.CTL", true, unusable},
+      {"SETS?.CTL", false, unusable},
+      {"SU*\\FILE.CTL", true, unusable},
+      {"BAD\x01NAME", true, unusable},
+      {"BAD\tNAME", false, unusable},
+      {"BAD\x7fNAME", false, unusable},
+      {"Q:\\FILE.CTL", true, unusable},
+      {"Q:FILE.CTL", false, unusable},
+      {"G:\\FILE.CTL", false, unusable},
+      {"1:\\FILE.CTL", false, unusable},
+      {"NODIR\\FILE.CTL", true, unusable},
+      {"NODIR\\FILE.CTL", false, unusable},
+      {"FILE.CTL\\X", true, unusable},
+      {"SUB\\\\FILE.CTL", true, FailureKind::not_found},  // SUB\FILE.CTL, which is not there
+      {"NODIR\\", false, unusable},
+      {"FILE.CTL\\", true, unusable},  // a file is no folder
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(std::string(t.name) + (t.must_exist ? " (must exist)" : ""));
+    EXPECT_EQ(failure_kind([&] { dos::host_path(t.name, t.must_exist); }), t.kind);
+  }
+}
+
+// What a failure says is the line a sysop reads after an error exit: the DOS
+// name as typed, shown by its glyphs, and the real cause.
+TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
+  ScopedTempDir dir;
+  ::mkdir("SUB", 0755);
+  write_file("SETS.CTL", "x");
+  ::unsetenv("DOS_DRIVE_C");
+  ScopedVariable gone("DOS_DRIVE_G", dir.path + "/NOWHERE");
+  auto what = [](auto&& operation) -> std::string {
+    try {
+      operation();
+    } catch (const Failure& f) {
+      return f.what();
+    }
+    return "(no failure)";
+  };
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {what([] { dos::host_path("C:\\QBBS\\config.bbs", false); }),
+       "C:\\QBBS\\config.bbs: drive C: is not mapped (set DOS_DRIVE_C to the folder that stands "
+       "for C:)"},
+      {what([] { dos::host_path("G:SETS.CTL", true); }),
+       "G:SETS.CTL: drive G: stands for a folder that does not exist (see DOS_DRIVE_G)"},
+      {what([] { dos::host_path("1:X", true); }), "1:X: 1: is not a drive letter"},
+      {what([] { dos::host_path("SETS?.CTL", true); }), "SETS?.CTL: a DOS name cannot hold * or ?"},
+      {what([] { dos::host_path("\x1b[2J\2331m", true); }),  // \233 is 0x9B
+       "\xE2\x86\x90[2J\302\2421m: a DOS name cannot hold a control character"},
+      {what([] { dos::host_path("NODIR\\X.CTL", false); }),
+       "NODIR\\X.CTL: the folder NODIR does not exist"},
+      {what([] { dos::host_path("", false); }), "no file name given"},
+      {what([] { dos::InputFile f("MISSING.CTL"); }), "MISSING.CTL: No such file or directory"},
+      {what([] { dos::InputFile f("sub"); }), "sub: Is a directory"},
+      {what([] { dos::replace_file("SUB", "x"); }), "SUB: Is a directory"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+
+  ::chmod("SETS.CTL", 0444);
+  EXPECT_EQ(what([] { dos::replace_file("sets.ctl", "new"); }), "sets.ctl: the file is read-only");
+  EXPECT_EQ(what([] { dos::append_file("SETS.CTL", "new"); }), "SETS.CTL: the file is read-only");
+
+  // The system's own words for a failed write, after the name alone.
+  ::chmod("SETS.CTL", 0644);
+  {
+    ScopedFileSizeLimit small(10);
+    EXPECT_EQ(what([] { dos::replace_file("SETS.CTL", std::string(100, 'n')); }),
+              "SETS.CTL: File too large");
+  }
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+TEST(DosInputFile, ReadsEveryByteAcrossBuffers) {
+  ScopedTempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7));
+  write_file("Data.Bin", bytes);
+  EXPECT_EQ(read_all("DATA.BIN"), bytes);
+  write_file("EMPTY", "");
+  EXPECT_EQ(read_all("empty"), "");
+}
+
+TEST(DosInputFile, FailuresByKind) {
+  ScopedTempDir dir;
+  ::mkdir("SUB", 0755);
+  write_file("LOCKED", "x");
+  ::chmod("LOCKED", 0);
+  EXPECT_EQ(failure_kind([] { dos::InputFile f("NONE"); }), FailureKind::not_found);
+  EXPECT_EQ(failure_kind([] { dos::InputFile f("sub"); }), FailureKind::unusable_name);
+  if (::geteuid() != 0) {  // root reads any file
+    EXPECT_EQ(failure_kind([] { dos::InputFile f("locked"); }), FailureKind::read_error);
+  }
+}
+
+// A set, KEST.CTL or config.bbs that is a pipe would hold the open for
+// ever, /dev/zero would never end: anything but a regular file is refused at
+// once as an unusable name, with what it is.  The child's alarm only stops
+// a hang from stalling the run; the refusal comes without any wait.
+TEST(DosReading, OnlyRegularFilesAreRead) {
+  ScopedTempDir dir;
+  ASSERT_EQ(::mkfifo("PIPE.CTL", 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "ZERO.CTL"), 0);
+  ::mkdir("SUB", 0755);
+  struct Case {
+    const char* name;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"pipe.ctl", "pipe.ctl: not a regular file but a pipe"},
+      {"zero.ctl", "zero.ctl: not a regular file but a device"},
+      {"\\dev\\zero", "\\dev\\zero: not a regular file but a device"},
+      {"/dev/null", "/dev/null: not a regular file but a device"},
+      {"sub", "sub: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool byte_access : {false, true}) {
+      ChildEnd end = in_child([&] {
+        ::alarm(60);
+        try {
+          if (byte_access) {
+            dos::ByteFile f(c.name);
+          } else {
+            dos::InputFile f(c.name);
+          }
+        } catch (const Failure& f) {
+          return f.kind == FailureKind::unusable_name && std::string(f.what()) == c.cause ? 0 : 1;
+        }
+        return 2;
+      });
+      EXPECT_EQ(end.status, 0) << (byte_access ? "byte access" : "reading");
+    }
+  }
+  EXPECT_EQ(folder_entries(dir.path), (std::vector<std::string>{"PIPE.CTL", "SUB", "ZERO.CTL"}));
+}
+
+// The names that lead to one file, as the settings file must be known by
+// every name that reaches it.
+TEST(DosNames, SameFileByEveryNameThatLeadsToIt) {
+  ScopedTempDir dir;
+  write_file("KEST.CTL", "New\r\nNew\r\n");
+  write_file("SETS.CTL", "x");
+  ::mkdir("SUB", 0755);
+  ASSERT_EQ(::symlink("KEST.CTL", "LINK.CTL"), 0);
+  ASSERT_EQ(::symlink("../KEST.CTL", "SUB/UP.CTL"), 0);
+  ASSERT_EQ(::link("KEST.CTL", "HARD.CTL"), 0);
+  ScopedVariable c("DOS_DRIVE_C", dir.path);
+  struct Case {
+    std::string name;
+    bool same;
+  };
+  const Case cases[] = {
+      {"kest.ctl", true},
+      {"KEST.CTL", true},
+      {".\\kest.ctl", true},
+      {"./KEST.CTL", true},
+      {".\\\\\\kest.ctl", true},
+      {"sub\\..\\kest.ctl", true},
+      {dir.path + "/kest.ctl", true},
+      {"C:\\KEST.CTL", true},
+      {"link.ctl", true},
+      {"sub\\up.ctl", true},
+      {"hard.ctl", true},
+      {"SETS.CTL", false},
+      {"NEW.CTL", false},
+      {" KEST.CTL", false},
+      {"SUB", false},
+      {"A*", false},
+      {"NODIR\\KEST.CTL", false},
+  };
+  for (const Case& t : cases) {
+    EXPECT_EQ(dos::same_file(t.name, "kest.ctl"), t.same) << t.name;
+  }
+  // A file that is not there yet: the same name in the same folder, any case.
+  ::unlink("KEST.CTL");
+  ::unlink("HARD.CTL");
+  EXPECT_TRUE(dos::same_file("./Kest.Ctl", "kest.ctl"));
+  EXPECT_TRUE(dos::same_file("link.ctl", "kest.ctl"));  // the link's file is not there either
+  EXPECT_FALSE(dos::same_file("SUB\\KEST.CTL", "kest.ctl"));
+  EXPECT_FALSE(dos::same_file("KEST.CT", "kest.ctl"));
+}
+
+// ---- Byte access -----------------------------------------------------------
+
+TEST(DosByteFile, ReadsAnExistingReadOnlyFile) {
+  ScopedTempDir dir;
+  write_file("CONFIG.BBS", "0123456789");
+  ::chmod("CONFIG.BBS", 0444);
+  dos::ByteFile file("config.bbs");
+  EXPECT_EQ(file.size(), 10u);
+  char buffer[8] = {};
+  EXPECT_EQ(file.read_at(2, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "2345");
+  EXPECT_EQ(file.read_at(7, buffer, 8), 3u);  // short read at the end
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(file.read_at(50, buffer, 8), 0u);
+  EXPECT_EQ(mode_of("CONFIG.BBS"), 0444u);
+}
+
+TEST(DosByteFile, CreatesAMissingFileEmpty) {
+  ScopedTempDir dir;
+  {
+    dos::ByteFile file("Config.Bbs");
+    EXPECT_EQ(file.size(), 0u);
+    char c;
+    EXPECT_EQ(file.read_at(0, &c, 1), 0u);
+  }
+  EXPECT_EQ(read_file("Config.Bbs"), "");
+  EXPECT_EQ(failure_kind([] { dos::ByteFile f("NODIR\\CONFIG.BBS"); }), FailureKind::unusable_name);
+  ::mkdir("SUB", 0755);
+  EXPECT_EQ(failure_kind([] { dos::ByteFile f("SUB"); }), FailureKind::unusable_name);
+}
+
+// A link that leads nowhere is a missing file, but one that is never made:
+// no link can have a file created for it, in a folder of anyone's.
+TEST(DosByteFile, ADanglingLinkReadsAsEmptyAndMakesNoFile) {
+  ScopedTempDir dir;
+  ::mkdir("ELSEWHERE", 0755);
+  ASSERT_EQ(::symlink("ELSEWHERE/config.bbs", "config.bbs"), 0);
+  {
+    dos::ByteFile file("CONFIG.BBS");
+    EXPECT_EQ(file.size(), 0u);
+    char c;
+    EXPECT_EQ(file.read_at(0, &c, 1), 0u);
+  }
+  EXPECT_EQ(folder_entries("ELSEWHERE"), std::vector<std::string>{});
+  write_file("ELSEWHERE/config.bbs", "0123");
+  dos::ByteFile file("CONFIG.BBS");  // the link followed once its file is there
+  EXPECT_EQ(file.size(), 4u);
+}
+
+// A set being read holds a shared lock, which a writer in place waits for.
+TEST(DosInputFile, HoldsASharedLockWhileOpen) {
+  ScopedTempDir dir;
+  write_file("SET.CTL", "set");
+  FileHandle other(::open("SET.CTL", O_RDONLY | O_CLOEXEC));
+  {
+    dos::InputFile file("set.ctl");
+    EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(::flock(other.get(), LOCK_SH | LOCK_NB), 0);  // readers share it
+    ::flock(other.get(), LOCK_UN);
+  }
+  EXPECT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+}
+
+}  // namespace
