@@ -12,13 +12,13 @@
 #include "editor/open_set.h"
 #include "editor/set_text.h"
 #include "editor/settings_file.h"
-#include "platform/text/cp437.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/host_file.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
 #include "platform/process/file_handle.h"
-#include "platform/dos/host_file.h"
+#include "platform/text/cp437.h"
 #include "shared/origin_set.h"
 
 namespace {

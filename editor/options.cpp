@@ -1,7 +1,7 @@
 #include "editor/options.h"
 
-#include "platform/text/cp437.h"
 #include "platform/process/options_parser.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/text/cp437.h"
+#include "platform/dos/temporary_files.h"
 #include "platform/process/ending_signals.h"
 #include "platform/process/file_handle.h"
-#include "platform/dos/temporary_files.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/text/cp437.h"
 #include "platform/dos/dos_file.h"
 #include "platform/process/ending_signals.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

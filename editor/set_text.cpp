@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/text/cp437.h"
 #include "platform/dos/dos_name.h"
 #include "platform/process/failure.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "picker/batch_runs.h"
 #include "picker/options.h"
 #include "picker/picker.h"
+#include "platform/dos/temporary_files.h"
 #include "platform/process/ending_signals.h"
 #include "platform/process/options_parser.h"
-#include "platform/text/pc_colours.h"
 #include "platform/process/seed.h"
-#include "platform/dos/temporary_files.h"
+#include "platform/text/pc_colours.h"
 
 namespace {
 

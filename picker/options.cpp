@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "picker/picker.h"
-#include "platform/text/cp437.h"
 #include "platform/process/options_parser.h"
+#include "platform/text/cp437.h"
 
 std::optional<std::uint64_t> seed_of(std::string_view text) {
   // from_chars takes no sign, blank or base prefix for an unsigned number,

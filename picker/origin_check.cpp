@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "picker/picker.h"
-#include "platform/text/cp437.h"
 #include "platform/dos/dos_name.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

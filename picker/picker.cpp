@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/text/cp437.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
+#include "platform/text/cp437.h"
 #include "platform/text/pc_colours.h"
 
 namespace {

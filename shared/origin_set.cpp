@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/text/cp437.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/text_reader.h"
+#include "platform/text/cp437.h"
 
 // ---------------------------------------------------------------------------
 // Fixed text and the initial tables

@@ -1,9 +1,9 @@
 #include "editor/console/keys.h"
 
 #include "editor/console/console.h"
-#include "platform/text/pc_case.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/pc_case.h"
 
 namespace {
 

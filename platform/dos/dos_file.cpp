@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/text/cp437.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/host_file.h"
+#include "platform/text/cp437.h"
 
 namespace dos {
 namespace {

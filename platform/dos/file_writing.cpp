@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/dos/dos_file.h"
-#include "platform/process/ending_signals.h"
-#include "platform/process/file_handle.h"
 #include "platform/dos/host_file.h"
 #include "platform/dos/temporary_files.h"
+#include "platform/process/ending_signals.h"
+#include "platform/process/file_handle.h"
 
 namespace dos {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/text/cp437.h"
 #include "platform/process/exit_status.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

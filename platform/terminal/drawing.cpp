@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/text/cp437.h"
 #include "platform/process/ending_signals.h"
-#include "platform/text/pc_colours.h"
 #include "platform/terminal/line_drawing.h"
+#include "platform/text/cp437.h"
+#include "platform/text/pc_colours.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/text/cp437.h"
 #include "platform/process/ending_signals.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/key_wait.h"
@@ -20,6 +19,7 @@
 #include "platform/terminal/terminal_state.h"
 #include "platform/terminal/terminal_type.h"
 #include "platform/terminal/window_size.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

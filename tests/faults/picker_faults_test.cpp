@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text/cp437.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
+#include "platform/text/cp437.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/temp_folder.h"

@@ -25,8 +25,8 @@
 #include <thread>
 
 #include "editor/set_text.h"
-#include "platform/text/cp437.h"
 #include "platform/process/file_handle.h"
+#include "platform/text/cp437.h"
 #include "tests/fuzz/origin_set_checks.h"
 
 namespace {
