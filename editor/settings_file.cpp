@@ -2,13 +2,15 @@
 
 #include <vector>
 
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/file_writing.h"
+#include "platform/dos/name_lookup.h"
 #include "platform/dos/text_reader.h"
 
 Settings settings_read() {
-  std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2);
-  return Settings{.bbs_name = lines[0], .config_file_name = lines[1]};
+  uid_t owner = dos::no_owner;
+  std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2, 4096, &owner);
+  return Settings{.bbs_name = lines[0], .config_file_name = lines[1], .config_named_by = owner};
 }
 
 void settings_write(const Settings& settings) {

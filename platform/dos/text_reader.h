@@ -7,12 +7,14 @@
 //  - A line runs up to a CR, an LF or a CR LF (DOS writes CR LF, a Linux
 //    editor LF); NUL characters are left out of it.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/input_files.h"
 
 namespace dos {
 
@@ -62,7 +64,8 @@ class TextReader {
 /// Reads the first `count` lines of a text file by the line rule.  Lines
 /// beyond `count` are not read; fewer lines is end_of_data.  Each line keeps
 /// at most `keep` characters.  Also not_found, unusable_name, read_error.
+/// The file's owner goes into `owner` when given: whose the names in it are.
 std::vector<std::string> read_text_lines(std::string_view dos_name, int count,
-                                         std::size_t keep = 4096);
+                                         std::size_t keep = 4096, uid_t* owner = nullptr);
 
 }  // namespace dos

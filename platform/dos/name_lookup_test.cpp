@@ -1,5 +1,3 @@
-#include "platform/dos/dos_file.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/file_writing.h"
+#include "platform/dos/host_file.h"
+#include "platform/dos/input_files.h"
 #include "tests/support/files/child_process.h"
 #include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/scoped_variable.h"
@@ -31,6 +32,31 @@ std::string read_all(std::string_view dos_name) {
 }
 
 // ---- Names -----------------------------------------------------------------
+
+/// Where a DOS name leads, as an absolute host path: the folder handle the
+/// lookup opened, as /proc shows it, and the last part in it.
+std::string host_path(std::string_view dos_name, bool must_exist) {
+  dos::ResolvedName r = dos::resolve_name(dos_name, must_exist);
+  char buffer[4096];
+  std::string folder;
+  if (r.folder_handle) {
+    std::string proc = "/proc/self/fd/" + std::to_string(r.folder());
+    ssize_t n = ::readlink(proc.c_str(), buffer, sizeof buffer);
+    folder.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  } else if (::getcwd(buffer, sizeof buffer)) {
+    folder = buffer;
+  }
+  if (r.last == ".") return folder;
+  return folder == "/" ? "/" + r.last : folder + "/" + r.last;
+}
+
+/// `path` made absolute from the current folder, for comparing with host_path.
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char buffer[4096];
+  std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "";
+  return path.empty() ? cwd : cwd + "/" + path;
+}
 
 TEST(DosNames, HostPathForEveryForm) {
   ScopedTempDir dir;
@@ -59,13 +85,13 @@ TEST(DosNames, HostPathForEveryForm) {
       {"C:/Sets/New.Ctl", false, dir.path + "/Bbs/Sets/New.Ctl"},
       {"C:", true, dir.path + "/Bbs"},
       {"SETS.CTL ", true, "SETS.CTL"},  // DOS names end in no blank
-      {".\\sets.ctl", true, "./SETS.CTL"},
-      {"bbs\\..\\sets.ctl", true, "Bbs/../SETS.CTL"},
+      {".\\sets.ctl", true, "SETS.CTL"},
+      {"bbs\\..\\sets.ctl", true, "SETS.CTL"},
       {dir.path + "/bbs/sets/echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
       // A run of separators reads as one, wherever it stands.
       {"bbs\\\\sets//echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
       {"bbs/\\/sets\\echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
-      {".\\\\sets.ctl", true, "./SETS.CTL"},
+      {".\\\\sets.ctl", true, "SETS.CTL"},
       {"c:\\\\sets//new.ctl", false, dir.path + "/Bbs/Sets/new.ctl"},
       {"C:/", true, dir.path + "/Bbs"},
       {dir.path + "//bbs//sets//echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
@@ -76,7 +102,7 @@ TEST(DosNames, HostPathForEveryForm) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
-    EXPECT_EQ(dos::host_path(t.name, t.must_exist), t.path);
+    EXPECT_EQ(host_path(t.name, t.must_exist), absolute(t.path));
   }
 }
 
@@ -84,10 +110,10 @@ TEST(DosNames, ExactMatchWins) {
   ScopedTempDir dir;
   write_file("Sets.ctl", "mixed");
   write_file("sets.ctl", "lower");
-  EXPECT_EQ(dos::host_path("sets.ctl", true), "sets.ctl");
-  EXPECT_EQ(dos::host_path("Sets.ctl", true), "Sets.ctl");
+  EXPECT_EQ(host_path("sets.ctl", true), absolute("sets.ctl"));
+  EXPECT_EQ(host_path("Sets.ctl", true), absolute("Sets.ctl"));
   // No exact match: the first in byte order, every time.
-  EXPECT_EQ(dos::host_path("SETS.CTL", true), "Sets.ctl");
+  EXPECT_EQ(host_path("SETS.CTL", true), absolute("Sets.ctl"));
 }
 
 // A DOS name's bytes are the PC's: the host file system holds their UTF-8
@@ -108,10 +134,10 @@ TEST(DosNames, PcBytesBecomeUtf8OnTheHost) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.path);
-    EXPECT_EQ(dos::host_path(t.name, t.must_exist), t.path);
+    EXPECT_EQ(host_path(t.name, t.must_exist), absolute(t.path));
   }
   // Accented letters keep their case, as DOS kept it: only a-z match A-Z.
-  EXPECT_EQ(failure_kind([] { dos::host_path("CAF\x90", true); }), FailureKind::not_found);  // É
+  EXPECT_EQ(failure_kind([] { host_path("CAF\x90", true); }), FailureKind::not_found);  // É
 }
 
 // Files an older version made under the raw PC bytes are still found, since
@@ -121,14 +147,14 @@ TEST(DosNames, RawPcBytesOfAnOlderVersionAreStillFound) {
   ScopedTempDir dir;
   write_file("OLD\x82.CTL", "old");   // as an older version wrote CAFé
   write_file("\xC3\xA9", "e acute");  // é, the form of the DOS name "\x82"
-  EXPECT_EQ(dos::host_path("old\x82.ctl", true), "OLD\x82.CTL");
-  EXPECT_EQ(dos::host_path("OLD\x82.CTL", false), "OLD\x82.CTL");  // replaced where it is
-  EXPECT_EQ(dos::host_path("\x82", true), "\xC3\xA9");
+  EXPECT_EQ(host_path("old\x82.ctl", true), absolute("OLD\x82.CTL"));
+  EXPECT_EQ(host_path("OLD\x82.CTL", false), absolute("OLD\x82.CTL"));  // replaced where it is
+  EXPECT_EQ(host_path("\x82", true), absolute("\xC3\xA9"));
   // The DOS name of the bytes C3 A9 is two PC characters: not the file "é".
-  EXPECT_EQ(failure_kind([] { dos::host_path("\xC3\xA9", true); }), FailureKind::not_found);
+  EXPECT_EQ(failure_kind([] { host_path("\xC3\xA9", true); }), FailureKind::not_found);
   // The UTF-8 form wins where both exist.
   write_file("OLD\xC3\xA9.CTL", "new");
-  EXPECT_EQ(dos::host_path("OLD\x82.CTL", true), "OLD\xC3\xA9.CTL");
+  EXPECT_EQ(host_path("OLD\x82.CTL", true), absolute("OLD\xC3\xA9.CTL"));
 }
 
 TEST(DosNames, FailuresAreToldApart) {
@@ -167,7 +193,7 @@ TEST(DosNames, FailuresAreToldApart) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(std::string(t.name) + (t.must_exist ? " (must exist)" : ""));
-    EXPECT_EQ(failure_kind([&] { dos::host_path(t.name, t.must_exist); }), t.kind);
+    EXPECT_EQ(failure_kind([&] { host_path(t.name, t.must_exist); }), t.kind);
   }
 }
 
@@ -192,18 +218,18 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
     std::string expected;
   };
   const Case cases[] = {
-      {what([] { dos::host_path("C:\\QBBS\\config.bbs", false); }),
+      {what([] { host_path("C:\\QBBS\\config.bbs", false); }),
        "C:\\QBBS\\config.bbs: drive C: is not mapped (set DOS_DRIVE_C to the folder that stands "
        "for C:)"},
-      {what([] { dos::host_path("G:SETS.CTL", true); }),
+      {what([] { host_path("G:SETS.CTL", true); }),
        "G:SETS.CTL: drive G: stands for a folder that does not exist (see DOS_DRIVE_G)"},
-      {what([] { dos::host_path("1:X", true); }), "1:X: 1: is not a drive letter"},
-      {what([] { dos::host_path("SETS?.CTL", true); }), "SETS?.CTL: a DOS name cannot hold * or ?"},
-      {what([] { dos::host_path("\x1b[2J\2331m", true); }),  // \233 is 0x9B
+      {what([] { host_path("1:X", true); }), "1:X: 1: is not a drive letter"},
+      {what([] { host_path("SETS?.CTL", true); }), "SETS?.CTL: a DOS name cannot hold * or ?"},
+      {what([] { host_path("\x1b[2J\2331m", true); }),  // \233 is 0x9B
        "\xE2\x86\x90[2J\302\2421m: a DOS name cannot hold a control character"},
-      {what([] { dos::host_path("NODIR\\X.CTL", false); }),
+      {what([] { host_path("NODIR\\X.CTL", false); }),
        "NODIR\\X.CTL: the folder NODIR does not exist"},
-      {what([] { dos::host_path("", false); }), "no file name given"},
+      {what([] { host_path("", false); }), "no file name given"},
       {what([] { dos::InputFile f("MISSING.CTL"); }), "MISSING.CTL: No such file or directory"},
       {what([] { dos::InputFile f("sub"); }), "sub: Is a directory"},
       {what([] { dos::replace_file("SUB", "x"); }), "SUB: Is a directory"},
