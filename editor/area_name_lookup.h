@@ -14,11 +14,12 @@
 /// the name is followed only where KEST.CTL's owner could lead (see
 /// dos::NameRules).  A name typed on a screen is the running user's own.
 struct ConfigName {
-  ConfigName(std::string_view text, uid_t owner = dos::no_owner) : name(text), named_by(owner) {}
+  ConfigName(std::string_view text, const dos::NamingFile& naming = {})
+      : name(text), named_by(naming) {}
   ConfigName(const char* text) : ConfigName(std::string_view(text)) {}
   ConfigName(const std::string& text) : ConfigName(std::string_view(text)) {}
   std::string_view name;  ///< the DOS name; must outlive the ConfigName
-  uid_t named_by;         ///< the owner of the file that named it, or dos::no_owner
+  dos::NamingFile named_by;  ///< the file that named it, if any
 };
 
 /// Sets the area name of `slot` from the area record `area_number` of the

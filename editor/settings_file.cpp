@@ -8,9 +8,9 @@
 #include "platform/dos/text_reader.h"
 
 Settings settings_read() {
-  uid_t owner = dos::no_owner;
-  std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2, 4096, &owner);
-  return Settings{.bbs_name = lines[0], .config_file_name = lines[1], .config_named_by = owner};
+  dos::NamingFile kest_ctl;
+  std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2, 4096, &kest_ctl);
+  return Settings{.bbs_name = lines[0], .config_file_name = lines[1], .config_named_by = kest_ctl};
 }
 
 void settings_write(const Settings& settings) {

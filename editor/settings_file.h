@@ -17,9 +17,9 @@ inline constexpr const char* settings_file_name = "kest.ctl";
 struct Settings {
   std::string bbs_name;          ///< line 1, offered in front of origin lines
   std::string config_file_name;  ///< line 2, the DOS name of config.bbs
-  /// The owner of the KEST.CTL it was read from (fstat of the file read),
-  /// whose name config.bbs's is; dos::no_owner for one typed on a screen.
-  uid_t config_named_by = dos::no_owner;
+  /// The KEST.CTL it was read from (its owner by fstat of the file read),
+  /// whose name config.bbs's is; none for one typed on a screen.
+  dos::NamingFile config_named_by;
 
   /// config.bbs as the area name lookup takes it.
   ConfigName config_file() const { return {config_file_name, config_named_by}; }

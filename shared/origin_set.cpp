@@ -161,7 +161,7 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
 
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
   auto file =
-      std::make_unique<dos::InputFile>(dos_name, dos::Reading{.most_bytes = most_set_file_bytes});
+      std::make_unique<dos::InputFile>(dos_name, dos::Reading{.named_by = {}, .most_bytes = most_set_file_bytes});
   TextReader in(*file);
   try {
     load(in, mode, table);

@@ -36,7 +36,8 @@ FileHandle open_regular(const ResolvedName& r, bool create, std::string_view dos
 }  // namespace
 
 InputFile::InputFile(std::string_view dos_name, const Reading& reading) : name_(dos_name) {
-  ResolvedName r = resolve_name(dos_name, true, {FailureKind::read_error, reading.named_by});
+  where_ = resolve_name(dos_name, true, {FailureKind::read_error, reading.named_by});
+  const ResolvedName& r = where_;
   // Refused before the open: a pipe would block it, /dev/zero never end.
   refuse_unless_regular(r.st, FailureKind::unusable_name, dos_name);
   fd_ = open_regular(r, false, dos_name);
@@ -60,7 +61,18 @@ std::string_view InputFile::read_block() {
   return std::string_view(buffer_, static_cast<std::size_t>(n));
 }
 
-ByteFile::ByteFile(std::string_view dos_name, uid_t named_by, Missing missing) : name_(dos_name) {
+NamingFile InputFile::as_naming_file() const {
+  NamingFile n;
+  n.owner = st_.st_uid;
+  struct stat folder;
+  if (::fstatat(where_.folder(), ".", &folder, 0) == 0) {
+    n.folder_device = folder.st_dev;
+    n.folder_inode = folder.st_ino;
+  }
+  return n;
+}
+
+ByteFile::ByteFile(std::string_view dos_name, const NamingFile& named_by, Missing missing) : name_(dos_name) {
   ResolvedName r = resolve_name(dos_name, false, {FailureKind::read_error, named_by});
   // A link that leads nowhere is never followed to make its target.
   if (!r.exists && (r.through_link || missing == Missing::empty)) return;

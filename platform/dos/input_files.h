@@ -17,7 +17,7 @@ namespace dos {
 
 /// How an input file is to be read.
 struct Reading {
-  uid_t named_by = no_owner;     ///< see NameRules: the owner of the file that named it
+  NamingFile named_by;           ///< see NameRules: the file that named it
   std::uint64_t most_bytes = 0;  ///< a larger file is bad_data before a byte is read; 0: any size
 };
 
@@ -41,12 +41,12 @@ class InputFile {
   /// buffer and stay valid until the next call.  read_error on failure.
   std::string_view read_block();
 
-  /// The file as opened (fstat of the handle): its owner names whose the
-  /// names in it are.
-  const struct stat& status() const { return st_; }
+  /// The file as the names found in it are judged: its owner and folder.
+  NamingFile as_naming_file() const;
 
  private:
   std::string name_;  ///< the DOS name, for failures
+  ResolvedName where_;  ///< the folder it was opened in
   FileHandle fd_;
   struct stat st_ {};
   char buffer_[65536];
@@ -62,12 +62,12 @@ enum class Missing {
 /// regular file is opened read-only; a missing one is created empty or read
 /// as empty (`missing`).  A link that leads nowhere is a missing file too,
 /// but one that is never made: it reads as empty, so no link can have a
-/// file created for it.  With a naming file's owner (`named_by`), as root,
-/// the file (a missing one's folder) must be that owner's.
+/// file created for it.  With a naming file (`named_by`), as root, the
+/// file is followed and made only where NameRules::named_by allows.
 class ByteFile {
  public:
   /// unusable_name, read_error, write_error
-  explicit ByteFile(std::string_view dos_name, uid_t named_by = no_owner,
+  explicit ByteFile(std::string_view dos_name, const NamingFile& named_by = {},
                     Missing missing = Missing::created);
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;

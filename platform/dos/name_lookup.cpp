@@ -234,6 +234,9 @@ struct Walk {
     struct stat st;
     if (::fstatat(r.folder(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) fail_errno(rules.refusal, dos_name);
+      // A link's target with no folder on the way: the step after it would
+      // fail so, naming why.
+      if (!last && !p.dos) fail_errno(must_exist ? FailureKind::not_found : rules.refusal, dos_name);
       if (!last) fail_folder(p, true);
       r.last = entry;
       return false;
@@ -292,21 +295,23 @@ ResolvedName walk(std::string_view dos_name, bool must_exist, const NameRules& r
   return std::move(w.r);
 }
 
-/// The owner rule for a name found in a file: as root, what it names (for
-/// a missing file, its folder) must belong to the naming file's owner, as
-/// the target of a link of theirs must.
+/// The owner rule for a name found in a file: see NameRules::named_by.
 void refuse_foreign_named(const ResolvedName& r, const NameRules& rules,
                           std::string_view dos_name) {
-  if (rules.named_by == no_owner || rules.named_by == 0 || ::geteuid() != 0) return;
+  const NamingFile& naming = rules.named_by;
+  if (naming.owner == no_owner || naming.owner == 0 || ::geteuid() != 0) return;
   struct stat st = r.st;
   const char* what = S_ISDIR(st.st_mode) ? "a folder" : "a file";
-  if (!r.exists) {
+  if (r.exists) {
+    if (st.st_uid == naming.owner || (st.st_uid == 0 && (st.st_mode & S_IROTH))) return;
+  } else {
     if (::fstatat(r.folder(), ".", &st, 0) != 0) fail_errno(rules.refusal, dos_name);
+    if (st.st_uid == naming.owner) return;
+    if (st.st_dev == naming.folder_device && st.st_ino == naming.folder_inode) return;
     what = "a file not there yet in a folder";
   }
-  if (st.st_uid == rules.named_by) return;
   fail(rules.refusal, dos_name,
-       "named in a file owned by " + user_text(rules.named_by) + ", it leads to " + what +
+       "named in a file owned by " + user_text(naming.owner) + ", it leads to " + what +
            " owned by " + user_text(st.st_uid) + ": not followed");
 }
 
@@ -319,7 +324,7 @@ ResolvedName resolve_name(std::string_view dos_name, bool must_exist, const Name
 }
 
 void refuse_non_file(std::string_view dos_name) {
-  ResolvedName r = resolve_name(dos_name, false, {FailureKind::write_error});
+  ResolvedName r = resolve_name(dos_name, false, {FailureKind::write_error, {}});
   if (r.exists) refuse_unless_regular(r.st, FailureKind::unusable_name, dos_name);
 }
 

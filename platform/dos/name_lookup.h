@@ -40,17 +40,27 @@ namespace dos {
 /// option, whose user is the one running.
 inline constexpr uid_t no_owner = static_cast<uid_t>(-1);
 
+/// The file a name was found in (KEST.CTL for config.bbs): its owner and
+/// the folder it stands in.
+struct NamingFile {
+  uid_t owner = no_owner;  ///< no_owner: the name was found in no file
+  dev_t folder_device = 0;
+  ino_t folder_inode = 0;
+};
+
 /// How a name is to be resolved.
 struct NameRules {
   /// What an untrusted link (or a name that leads where its naming file's
   /// owner may not lead) throws: read_error for a read, write_error for a
   /// write.
   FailureKind refusal = FailureKind::read_error;
-  /// The owner of the file the name was found in (KEST.CTL for config.bbs),
-  /// or no_owner.  As root, such a name is held to the rule a link of that
-  /// owner's is: it is followed only where what it names (for a missing
-  /// file, its folder) belongs to that owner.
-  uid_t named_by = no_owner;
+  /// The file the name was found in.  As root, where that file is another
+  /// user's, the name is held to the rule a link of that user's is: it is
+  /// followed only to a file of theirs (or one of root's that all may read,
+  /// which tells them nothing), and a missing file is made only in a folder
+  /// of theirs or in the folder the naming file stands in.  So KEST.CTL
+  /// cannot have root read a file of root's alone, nor make one in /etc.
+  NamingFile named_by;
 };
 
 /// Where a DOS name leads, found once: the folder the last part stands in,

@@ -80,10 +80,10 @@ void TextReader::take_line_end() {
 }
 
 std::vector<std::string> read_text_lines(std::string_view dos_name, int count, std::size_t keep,
-                                         uid_t* owner) {
+                                         NamingFile* naming) {
   // The file object holds its 64 KiB buffer; it goes on the heap, not the stack.
   auto file = std::make_unique<InputFile>(dos_name);
-  if (owner) *owner = file->status().st_uid;
+  if (naming) *naming = file->as_naming_file();
   TextReader in(*file);
   std::vector<std::string> lines;
   try {

@@ -64,8 +64,8 @@ class TextReader {
 /// Reads the first `count` lines of a text file by the line rule.  Lines
 /// beyond `count` are not read; fewer lines is end_of_data.  Each line keeps
 /// at most `keep` characters.  Also not_found, unusable_name, read_error.
-/// The file's owner goes into `owner` when given: whose the names in it are.
+/// The file, as the names in it are judged, goes into `naming` when given.
 std::vector<std::string> read_text_lines(std::string_view dos_name, int count,
-                                         std::size_t keep = 4096, uid_t* owner = nullptr);
+                                         std::size_t keep = 4096, NamingFile* naming = nullptr);
 
 }  // namespace dos
