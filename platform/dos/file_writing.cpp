@@ -80,7 +80,7 @@ void refuse_unless_folder_takes_file(const ResolvedName& r, std::string_view dos
 
 /// The name of a write's target, resolved, its links followed and judged.
 ResolvedName write_target(std::string_view dos_name) {
-  return resolve_name(dos_name, false, {FailureKind::write_error, {}});
+  return resolve_name(dos_name, false, {FailureKind::write_error, {}, false});
 }
 
 // ---------------------------------------------------------------------------

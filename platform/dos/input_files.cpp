@@ -36,7 +36,7 @@ FileHandle open_regular(const ResolvedName& r, bool create, std::string_view dos
 }  // namespace
 
 InputFile::InputFile(std::string_view dos_name, const Reading& reading) : name_(dos_name) {
-  where_ = resolve_name(dos_name, true, {FailureKind::read_error, reading.named_by});
+  where_ = resolve_name(dos_name, true, {FailureKind::read_error, reading.named_by, false});
   const ResolvedName& r = where_;
   // Refused before the open: a pipe would block it, /dev/zero never end.
   refuse_unless_regular(r.st, FailureKind::unusable_name, dos_name);
@@ -73,7 +73,7 @@ NamingFile InputFile::as_naming_file() const {
 }
 
 ByteFile::ByteFile(std::string_view dos_name, const NamingFile& named_by, Missing missing) : name_(dos_name) {
-  ResolvedName r = resolve_name(dos_name, false, {FailureKind::read_error, named_by});
+  ResolvedName r = resolve_name(dos_name, false, {FailureKind::read_error, named_by, true});
   // A link that leads nowhere is never followed to make its target.
   if (!r.exists && (r.through_link || missing == Missing::empty)) return;
   if (r.exists) refuse_unless_regular(r.st, FailureKind::unusable_name, dos_name);

@@ -184,6 +184,7 @@ struct Walk {
   std::deque<Part> pending;
   int links = 0;
   bool named_file = true;  ///< no link has brought in parts of its own yet
+  bool dangling = false;   ///< ended at a link that leads nowhere (dangling_link_is_missing)
 
   [[noreturn]] void fail_folder(const Part& p, bool missing) {
     std::string folder = shown_name(dos_name.substr(0, p.shown_end));
@@ -211,6 +212,15 @@ struct Walk {
     ssize_t n = ::readlinkat(link.get(), "", target, sizeof target - 1);
     if (n <= 0) fail_errno(rules.refusal, dos_name);
     std::string text(target, static_cast<std::size_t>(n));
+    struct stat target_st;
+    if (last && rules.dangling_link_is_missing &&
+        ::fstatat(r.folder(), text.c_str(), &target_st, 0) != 0 && errno == ENOENT) {
+      r.through_link = true;
+      r.last = entry;
+      pending.clear();
+      dangling = true;
+      return true;
+    }
     refuse_untrusted_link(r.folder(), st, text, named_file && last, rules.refusal, dos_name);
     named_file = false;
     if (last) r.through_link = true;
@@ -284,6 +294,7 @@ ResolvedName walk(std::string_view dos_name, bool must_exist, const NameRules& r
   while (!w.pending.empty() && w.step(folder_named)) {
   }
   ResolvedName& r = w.r;
+  if (w.dangling) return std::move(w.r);
   if (folder_named) {
     r.last = ".";
     r.exists = ::fstatat(r.folder(), ".", &r.st, 0) == 0;
@@ -319,12 +330,13 @@ void refuse_foreign_named(const ResolvedName& r, const NameRules& rules,
 
 ResolvedName resolve_name(std::string_view dos_name, bool must_exist, const NameRules& rules) {
   ResolvedName r = walk(dos_name, must_exist, rules);
-  refuse_foreign_named(r, rules, dos_name);
+  // A link that leads nowhere is neither read nor made: nothing to judge.
+  if (r.exists || !r.through_link) refuse_foreign_named(r, rules, dos_name);
   return r;
 }
 
 void refuse_non_file(std::string_view dos_name) {
-  ResolvedName r = resolve_name(dos_name, false, {FailureKind::write_error, {}});
+  ResolvedName r = resolve_name(dos_name, false, {FailureKind::write_error, {}, false});
   if (r.exists) refuse_unless_regular(r.st, FailureKind::unusable_name, dos_name);
 }
 

@@ -61,6 +61,10 @@ struct NameRules {
   /// of theirs or in the folder the naming file stands in.  So KEST.CTL
   /// cannot have root read a file of root's alone, nor make one in /etc.
   NamingFile named_by;
+  /// A last part that is a link leading nowhere ends the walk unjudged, as
+  /// a missing file reached through a link (never to be made): for a file
+  /// that is read as empty when missing, where such a link tells nothing.
+  bool dangling_link_is_missing = false;
 };
 
 /// Where a DOS name leads, found once: the folder the last part stands in,

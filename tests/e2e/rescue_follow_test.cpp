@@ -196,7 +196,7 @@ std::string flat_screen(const TerminalRun& run) {
 /// A folder's entries but the copy's spare (the version before, kept under
 /// a temporary name to be written into next), which only SIGKILL leaves.
 std::vector<std::string> without_spare(std::vector<std::string> entries) {
-  const std::regex spare(R"(\.KILL\.rescue\.[A-Za-z0-9]{8})");
+  const std::regex spare(R"(\.KILL\.rescue\.~kest~[A-Za-z0-9]{10})");
   std::erase_if(entries, [&](const std::string& f) { return std::regex_match(f, spare); });
   return entries;
 }
