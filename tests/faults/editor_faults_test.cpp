@@ -543,22 +543,22 @@ TEST_F(EditorFaults, HugeConfigBbsTakesBoundedMemory) {
   EXPECT_EQ(size_of("config.bbs"), one_gib);
 }
 
-TEST_F(EditorFaults, HugeOriginSetTakesBoundedMemory) {
+TEST_F(EditorFaults, LargestOriginSetTakenTakesBoundedMemory) {
   struct Case {
     const char* name;
-    std::string head;  // the rest of the 1 GiB are zero bytes
+    std::string head;  // the rest of the largest set taken are zero bytes
     std::string message;
     int status;
   };
   const std::vector<Case> cases = {
-      // One origin line of a gigabyte of NULs: NULs are left out, the line is blank.
+      // One origin line of NULs: NULs are left out, the line is blank.
       {"a huge NUL line", "  1\r\n  7\r\n  1\r\n", "", 0},
-      // A number a gigabyte long is no decimal number.
-      {"a huge number", "", illegal_name, exit_status(FailureKind::bad_data)},
+      // A number a fifth of a megabyte long is no decimal number.
+      {"a huge number", "", illegal_name, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sparse_file("HUGE.CTL", c.head, one_gib);
+    sparse_file("HUGE.CTL", c.head, most_set_file_bytes);
     RunResult r = faults::run_editor_keys("EHUGE.CTL{Enter}QDQ");
     if (c.status == 0) {
       EXPECT_EQ(r.exit_status, 0) << r.output;
@@ -566,7 +566,7 @@ TEST_F(EditorFaults, HugeOriginSetTakesBoundedMemory) {
       expect_error_exit(r, c.message, FailureKind::bad_data);
     }
     EXPECT_LT(r.max_rss_kb, bounded_memory_kb);
-    EXPECT_EQ(size_of("HUGE.CTL"), one_gib);
+    EXPECT_EQ(size_of("HUGE.CTL"), most_set_file_bytes);
   }
 }
 
@@ -753,6 +753,26 @@ TEST_F(BoardOfTheBbsUser, TheBbsUsersOwnLinkIsStillWrittenAndRead) {
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(read_file("data/Q.SET"), read_file("SET.CTL"));
   EXPECT_EQ(stat_of("data/Q.SET").st_uid, bbs_user);
+}
+
+// A set larger than the format can hold is refused before it is read, by
+// the screens' open and --export alike: 65 at once, even for a
+// sparse terabyte.
+TEST_F(EditorFaults, OriginSetLargerThanTheFormatHoldsIsRefusedAtOnce) {
+  for (long long size : {static_cast<long long>(most_set_file_bytes) + 1, 2LL << 30, 1LL << 40}) {
+    SCOPED_TRACE(size);
+    sparse_file("HUGE.CTL", "  1\r\n  7\r\n  1\r\n", size);
+    const std::string cause = "HUGE.CTL: " + std::to_string(size) + " bytes, more than";
+    RunOptions options;
+    options.hang_limit_seconds = 20;  // a read of the whole file fails here at once
+    RunResult r = faults::run_editor_keys("EHUGE.CTL{Enter}QDQ", options);
+    EXPECT_EQ(r.exit_status, 65) << r.output;
+    ASSERT_FALSE(r.last_words.empty()) << r.output;
+    EXPECT_NE(r.last_words.back().find(cause), std::string::npos) << r.last_words.back();
+    BatchEnd end = run_veltran({"--export", "HUGE.CTL"});
+    EXPECT_EQ(end.status, 65) << end.err;
+    EXPECT_NE(end.err.find(cause), std::string::npos) << end.err;
+  }
 }
 
 }  // namespace
