@@ -313,12 +313,15 @@ void refuse_foreign_named(const ResolvedName& r, const NameRules& rules,
   if (naming.owner == no_owner || naming.owner == 0 || ::geteuid() != 0) return;
   struct stat st = r.st;
   const char* what = S_ISDIR(st.st_mode) ? "a folder" : "a file";
+  struct stat folder;
+  if (::fstatat(r.folder(), ".", &folder, 0) != 0) fail_errno(rules.refusal, dos_name);
+  const bool beside_naming_file =
+      folder.st_dev == naming.folder_device && folder.st_ino == naming.folder_inode;
   if (r.exists) {
-    if (st.st_uid == naming.owner || (st.st_uid == 0 && (st.st_mode & S_IROTH))) return;
+    if (st.st_uid == naming.owner || (st.st_uid == 0 && beside_naming_file)) return;
   } else {
-    if (::fstatat(r.folder(), ".", &st, 0) != 0) fail_errno(rules.refusal, dos_name);
-    if (st.st_uid == naming.owner) return;
-    if (st.st_dev == naming.folder_device && st.st_ino == naming.folder_inode) return;
+    if (folder.st_uid == naming.owner || beside_naming_file) return;
+    st = folder;
     what = "a file not there yet in a folder";
   }
   fail(rules.refusal, dos_name,

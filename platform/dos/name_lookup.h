@@ -56,10 +56,11 @@ struct NameRules {
   FailureKind refusal = FailureKind::read_error;
   /// The file the name was found in.  As root, where that file is another
   /// user's, the name is held to the rule a link of that user's is: it is
-  /// followed only to a file of theirs (or one of root's that all may read,
-  /// which tells them nothing), and a missing file is made only in a folder
-  /// of theirs or in the folder the naming file stands in.  So KEST.CTL
-  /// cannot have root read a file of root's alone, nor make one in /etc.
+  /// followed only to a file of theirs (or one of root's beside the naming
+  /// file, which root made there), and a missing file is made only in a
+  /// folder of theirs or in the folder the naming file stands in.  So
+  /// KEST.CTL cannot have root read a file of root's elsewhere, nor make
+  /// one in /etc.
   NamingFile named_by;
   /// A last part that is a link leading nowhere ends the walk unjudged, as
   /// a missing file reached through a link (never to be made): for a file

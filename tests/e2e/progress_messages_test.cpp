@@ -22,7 +22,7 @@ TEST(ProgressMessages, TheLoadingMessageStandsWhileALargeSetLoads) {
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
   // The load waits while a writer holds the set's lock: the message must
   // stand on the terminal all that time.
-  write_file(bbs.path + "/HUGE.CTL", "  1\r\n 12\r\n  1\r\n");
+  write_file(bbs.path + "/HUGE.CTL", "  1\r\n 12\r\n  1\r\nA line\r\n");
   int writer = ::open((bbs.path + "/HUGE.CTL").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::flock(writer, LOCK_EX), 0);

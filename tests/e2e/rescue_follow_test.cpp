@@ -671,7 +671,7 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   // the second's takes its place, swapped with it; the third is written
   // into the old version so swapped out (a plain rename where the file
   // system cannot swap).
-  const std::string temporary = R"("\./\.KILL\.rescue\.[A-Za-z0-9]{8}")";
+  const std::string temporary = R"("\./\.KILL\.rescue\.~kest~[A-Za-z0-9]{10}")";
   const std::string replaced = "^(renameat2\\(AT_FDCWD, " + temporary +
                                R"(, AT_FDCWD, "\./KILL\.rescue", RENAME_EXCHANGE\)|rename\()" +
                                temporary + R"(, "\./KILL\.rescue"\))\s+= 0)";
