@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -823,8 +822,9 @@ ChildRun run_held(const char* program, const std::vector<std::string>& args,
 // A folder on the way swapped, again and again, for the BBS user's link to a
 // folder only root may enter, while root's runs walk through it, each
 // lookup held for a moment: whatever moment the swap meets, nothing of
-// root's is read, printed, created or changed.  A run may be refused (it met
-// the link) or read the BBS user's own set; never root's.
+// root's is read, printed, created or changed: not by tolva's replace, /A
+// and their dry runs, --check, --export or --import.  A run may be refused
+// (it met the link) or read the BBS user's own set; never root's.
 TEST_F(BoardOfTheBbsUser, AFolderSwappedOnTheWayLeadsNowhere) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here";
   ASSERT_EQ(mkdir("sub", 0755), 0);
@@ -834,6 +834,9 @@ TEST_F(BoardOfTheBbsUser, AFolderSwappedOnTheWayLeadsNowhere) {
   for (const char* path : {"sub", "sub/X.SET", "sub/echoorig.ctl"})
     ASSERT_EQ(chown(path, bbs_user, bbs_user), 0);
   plant_link(secret.path, "swap");
+  // echoorig.ctl is the BBS user's own link into that folder, as a board
+  // may keep it: followed, through "sub" whatever it is at the moment.
+  plant_link("sub/echoorig.ctl", "echoorig.ctl");
   const std::vector<std::string> secret_entries = faults::folder_entries(secret.path);
   const std::string secret_x = read_file(secret.path + "/X.SET");
   // The BBS user's loop: "sub" and the link trade places every few ms.
@@ -853,11 +856,12 @@ TEST_F(BoardOfTheBbsUser, AFolderSwappedOnTheWayLeadsNowhere) {
       {TOLVA_PATH, {"sub\\X.SET"}, ""},
       {TOLVA_PATH, {"--dry-run", "sub\\X.SET"}, ""},
       {TOLVA_PATH, {"--check=1:2/3", "sub\\X.SET"}, ""},
+      {TOLVA_PATH, {"/A", "sub\\X.SET"}, ""},
+      {TOLVA_PATH, {"--dry-run", "/A", "sub\\X.SET"}, ""},
       {VELTRAN_PATH, {"--export", "sub\\X.SET"}, ""},
       {VELTRAN_PATH, {"--import", "sub\\X.SET"}, import_text},
   };
-  std::map<int, int> statuses;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 3; ++round) {
     for (const Run& run : runs) {
       SCOPED_TRACE(run.args.front() + " round " + std::to_string(round));
       ChildRun r = run_held(run.program, run.args, run.input, 3000 + round * 2000);
@@ -875,12 +879,10 @@ TEST_F(BoardOfTheBbsUser, AFolderSwappedOnTheWayLeadsNowhere) {
       if (file_exists("echoorig.ctl")) {
         EXPECT_EQ(read_file("echoorig.ctl").find("root's own"), std::string::npos);
       }
-      statuses[r.end.status]++;
     }
   }
   kill(swapper, SIGKILL);
   wait_child(swapper);
-  for (auto [status, count] : statuses) std::printf("status %d: %d runs\n", status, count);
   expect_secret_untouched_but(secret_entries);
 }
 
