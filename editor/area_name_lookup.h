@@ -18,7 +18,7 @@ struct ConfigName {
       : name(text), named_by(naming) {}
   ConfigName(const char* text) : ConfigName(std::string_view(text)) {}
   ConfigName(const std::string& text) : ConfigName(std::string_view(text)) {}
-  std::string_view name;  ///< the DOS name; must outlive the ConfigName
+  std::string_view name;     ///< the DOS name; must outlive the ConfigName
   dos::NamingFile named_by;  ///< the file that named it, if any
 };
 

@@ -17,7 +17,7 @@ Next config_path_entry(Editor& e) {
   // One that ends in "/", as a Linux path is typed, needs no "\" either.
   e.settings.config_file_name = dos::name_in_folder(*path, "config.bbs");
   e.settings.config_named_by = {};  // typed here: the running user's own
-  show_now(e.console);  // the screen is seen while a slow disk writes
+  show_now(e.console);              // the screen is seen while a slow disk writes
   settings_write(e.settings);
   return Next::main_menu;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/host_file.h"
 #include "platform/dos/temporary_files.h"
 #include "platform/process/ending_signals.h"
 #include "platform/process/file_handle.h"
@@ -64,10 +65,6 @@ std::vector<Place> places() {
   return distinct;
 }
 
-std::string in_folder(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 /// A file size limit set lower than the hard one (`ulimit -S -f`) must not
 /// cost the session its copy: the soft limit goes up as far as it may.
 void lift_file_size_limit() {
@@ -78,14 +75,8 @@ void lift_file_size_limit() {
   }
 }
 
-/// Flushes a folder, so that a new name or a rename in it is on disk.  0,
-/// or the errno of the step that failed; a file system that cannot flush a
-/// folder (EINVAL) has nothing to flush.
-int flush_folder(const std::string& folder) {
-  FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return errno;
-  return ::fsync(fd.get()) == 0 || errno == EINVAL ? 0 : errno;
-}
+/// Flushes a folder, so that a new name or a rename in it is on disk.
+int flush_folder(const std::string& folder) { return dos::flush_folder(AT_FDCWD, folder.c_str()); }
 
 void forget_temporary(const std::string& temporary) {
   ::unlink(temporary.c_str());
@@ -98,26 +89,14 @@ void forget_temporary(const std::string& temporary) {
 /// is in the ending signals' slot while it has one, so a handler removes it.
 int write_temporary(const std::string& folder, const std::string& name, std::string_view bytes,
                     std::string& temporary, struct stat& st) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = temporary_file_name(in_folder(folder, ""), name);
-    if (temporary.size() >= PATH_MAX) return ENAMETOOLONG;
-    FileHandle fd;
-    {
-      EndingSignalsHeld held;
-      fd.reset(
-          ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (fd) fill_temporary_file(temporary);
-    }
-    if (!fd && errno == EEXIST) continue;
-    if (!fd) return errno;
-    int cause = write_all(fd.get(), bytes);
-    if (cause == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) cause = errno;
-    if (cause == 0 && ::fstat(fd.get(), &st) != 0) cause = errno;
-    if (int closed = fd.close(); cause == 0) cause = closed;
-    if (cause != 0) forget_temporary(temporary);
-    return cause;
-  }
-  return EEXIST;
+  FileHandle fd = create_temporary_file(AT_FDCWD, dos::join_path(folder, ""), name, temporary);
+  if (!fd) return errno;
+  int cause = write_all(fd.get(), bytes);
+  if (cause == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) cause = errno;
+  if (cause == 0 && ::fstat(fd.get(), &st) != 0) cause = errno;
+  if (int closed = fd.close(); cause == 0) cause = closed;
+  if (cause != 0) forget_temporary(temporary);
+  return cause;
 }
 
 /// Makes the copy a new file under the first free name in `p`: a whole
@@ -129,34 +108,34 @@ bool keep_new_in(const Place& p, const std::string& name, std::string_view bytes
   std::string temporary;
   struct stat st {};
   if (int cause = write_temporary(p.folder, name, bytes, temporary, st)) {
-    failure = in_folder(p.shown, name) + ": " + std::strerror(cause);
+    failure = dos::join_path(p.shown, name) + ": " + std::strerror(cause);
     return false;
   }
   for (int number = 1; number <= last_number; ++number) {
     std::string file = number == 1 ? name : name + "-" + std::to_string(number);
-    std::string path = in_folder(p.folder, file);
+    std::string path = dos::join_path(p.folder, file);
     if (::link(temporary.c_str(), path.c_str()) != 0) {
       if (errno == EEXIST) continue;
-      failure = in_folder(p.shown, file) + ": " + std::strerror(errno);
+      failure = dos::join_path(p.shown, file) + ": " + std::strerror(errno);
       forget_temporary(temporary);
       return false;
     }
     forget_temporary(temporary);
     if (int cause = flush_folder(p.folder)) {
       ::unlink(path.c_str());  // ours alone: the link made it
-      failure = in_folder(p.shown, file) + ": " + std::strerror(cause);
+      failure = dos::join_path(p.shown, file) + ": " + std::strerror(cause);
       return false;
     }
     copy.folder = p.folder;
     copy.name = file;
-    copy.shown = in_folder(p.shown, file);
+    copy.shown = dos::join_path(p.shown, file);
     copy.device = st.st_dev;
     copy.inode = st.st_ino;
     return true;
   }
   forget_temporary(temporary);
-  failure =
-      in_folder(p.shown, name) + ": every name up to -" + std::to_string(last_number) + " is taken";
+  failure = dos::join_path(p.shown, name) + ": every name up to -" + std::to_string(last_number) +
+            " is taken";
   return false;
 }
 
@@ -177,7 +156,7 @@ bool keep_new(RescueCopy& copy, std::string_view dos_name, std::string_view byte
 /// none is there: only then may a rename replace it.
 bool name_still_ours(const RescueCopy& copy) {
   struct stat st {};
-  std::string path = in_folder(copy.folder, copy.name);
+  std::string path = dos::join_path(copy.folder, copy.name);
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   return S_ISREG(st.st_mode) && st.st_dev == copy.device && st.st_ino == copy.inode;
 }
@@ -219,7 +198,7 @@ int rewrite_spare(const RescueCopy& copy, std::string_view bytes, struct stat& s
 /// has costs a fraction of a new file's (no allocation, no freeing to
 /// commit).  Elsewhere it is renamed over the old one.
 bool keep_again(RescueCopy& copy, std::string_view bytes) {
-  const std::string path = in_folder(copy.folder, copy.name);
+  const std::string path = dos::join_path(copy.folder, copy.name);
   std::string temporary;
   struct stat st {};
   if (!copy.spare.empty()) {
@@ -307,7 +286,7 @@ void settle_rescue_copy(RescueCopy& copy) { drop_spare(copy); }
 void remove_rescue_copy(RescueCopy& copy) {
   drop_spare(copy);
   if (copy.made() && name_still_ours(copy)) {
-    ::unlink(in_folder(copy.folder, copy.name).c_str());
+    ::unlink(dos::join_path(copy.folder, copy.name).c_str());
     flush_folder(copy.folder);
   }
   copy = RescueCopy{};

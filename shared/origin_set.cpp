@@ -160,8 +160,8 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
 }  // namespace
 
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
-  auto file =
-      std::make_unique<dos::InputFile>(dos_name, dos::Reading{.named_by = {}, .most_bytes = most_set_file_bytes});
+  auto file = std::make_unique<dos::InputFile>(
+      dos_name, dos::Reading{.named_by = {}, .most_bytes = most_set_file_bytes});
   TextReader in(*file);
   try {
     load(in, mode, table);

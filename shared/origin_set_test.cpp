@@ -365,10 +365,9 @@ TEST(OriginSetFiles, LoadingStreamsAHugeLine) {
     ADD_FAILURE() << "a set beyond the bound was read";
   } catch (const Failure& f) {
     EXPECT_EQ(f.kind, FailureKind::bad_data);
-    EXPECT_EQ(std::string(f.what()),
-              "BIG.CTL: " + std::to_string(most_set_file_bytes + 1) +
-                  " bytes, more than such a file can hold (" +
-                  std::to_string(most_set_file_bytes) + ")");
+    EXPECT_EQ(std::string(f.what()), "BIG.CTL: " + std::to_string(most_set_file_bytes + 1) +
+                                         " bytes, more than such a file can hold (" +
+                                         std::to_string(most_set_file_bytes) + ")");
   }
 }
 

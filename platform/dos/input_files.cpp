@@ -72,7 +72,8 @@ NamingFile InputFile::as_naming_file() const {
   return n;
 }
 
-ByteFile::ByteFile(std::string_view dos_name, const NamingFile& named_by, Missing missing) : name_(dos_name) {
+ByteFile::ByteFile(std::string_view dos_name, const NamingFile& named_by, Missing missing)
+    : name_(dos_name) {
   ResolvedName r = resolve_name(dos_name, false, {FailureKind::read_error, named_by, true});
   // A link that leads nowhere is never followed to make its target.
   if (!r.exists && (r.through_link || missing == Missing::empty)) return;

@@ -45,7 +45,7 @@ class InputFile {
   NamingFile as_naming_file() const;
 
  private:
-  std::string name_;  ///< the DOS name, for failures
+  std::string name_;    ///< the DOS name, for failures
   ResolvedName where_;  ///< the folder it was opened in
   FileHandle fd_;
   struct stat st_ {};

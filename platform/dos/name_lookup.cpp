@@ -246,7 +246,8 @@ struct Walk {
       if (errno != ENOENT) fail_errno(rules.refusal, dos_name);
       // A link's target with no folder on the way: the step after it would
       // fail so, naming why.
-      if (!last && !p.dos) fail_errno(must_exist ? FailureKind::not_found : rules.refusal, dos_name);
+      if (!last && !p.dos)
+        fail_errno(must_exist ? FailureKind::not_found : rules.refusal, dos_name);
       if (!last) fail_folder(p, true);
       r.last = entry;
       return false;

@@ -1,7 +1,7 @@
 #include "platform/dos/temporary_files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -44,8 +44,8 @@ TEST(TemporaryFileName, KnowsOnlyItsOwnForm) {
       {".SETS.CTL.backup01", false},
       {".profile.original", false},
       {".bash_history.20261229", false},
-      {".SETS.CTL.Ab3dEf9Z", false},              // the old form
-      {".SETS.CTL.~kest~Ab3dEf9Z", false},        // no check letters
+      {".SETS.CTL.Ab3dEf9Z", false},        // the old form
+      {".SETS.CTL.~kest~Ab3dEf9Z", false},  // no check letters
       {".SETS.CTL.~kest~Ab3dEf9Z!!", false},
       {"." + tail, false},  // no name
       {".bashrc", false},

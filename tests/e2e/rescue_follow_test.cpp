@@ -613,8 +613,9 @@ std::size_t expect_copy_flushed_between_keys(const std::vector<std::string>& lin
                                              const std::string& confirming,
                                              const std::string& next) {
   std::smatch m;
-  std::size_t open_file = find_line(
-      lines, from, std::regex(R"(openat\(.*"\./\.KILL\.rescue\.~kest~[A-Za-z0-9]{10}".*= (\d+))"), &m);
+  std::size_t open_file =
+      find_line(lines, from,
+                std::regex(R"(openat\(.*"\./\.KILL\.rescue\.~kest~[A-Za-z0-9]{10}".*= (\d+))"), &m);
   EXPECT_LT(open_file, lines.size()) << "no temporary file of the copy";
   if (open_file == lines.size()) return open_file;
   const std::string file_fd = m[1];

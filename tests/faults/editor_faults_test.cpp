@@ -785,7 +785,6 @@ TEST_F(EditorFaults, OriginSetLargerThanTheFormatHoldsIsRefusedAtOnce) {
   }
 }
 
-
 // ---- Safe by handle, not by name ---------------------------------------------
 
 /// A set of the BBS user's with one echo, area 1, whose line says `tag`.
@@ -807,8 +806,8 @@ ChildRun run_held(const char* program, const std::vector<std::string>& args,
       [&] {
         const std::string inject =
             "inject=openat,newfstatat,open,stat,lstat:delay_enter=" + std::to_string(delay_us);
-        std::vector<std::string> all = {"/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", inject,
-                                        program};
+        std::vector<std::string> all = {
+            "/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", inject, program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
