@@ -43,10 +43,9 @@ bool entry_exists(int folder, const std::string& entry) {
 /// in blanks, so "SET1 " finds SET1 when no entry with the blank exists.
 /// Only when no entry has the host form, one that holds the part's raw
 /// bytes and is no UTF-8 (an older version's name) is taken.  Empty when
-/// nothing matches.  The folder is read only when the exact forms are not
-/// there.
-std::string find_entry(int folder, std::string_view part, const std::string& host) {
-  if (entry_exists(folder, host)) return host;
+/// nothing matches.  The caller has looked for the exact form itself; the
+/// folder is read only when the trimmed form is not there either.
+std::string find_other_entry(int folder, std::string_view part, const std::string& host) {
   std::string_view trimmed = without_trailing_blanks(host);
   if (trimmed.empty()) return {};
   if (trimmed.size() != host.size() && entry_exists(folder, std::string(trimmed))) {
@@ -235,14 +234,20 @@ struct Walk {
     pending.pop_front();
     const bool last = pending.empty() && !folder_named;
     if (p.text == ".") return true;
-    std::string entry = p.text;
-    if (p.dos && entry != "..") {
-      std::string host = cp437_to_utf8(p.text);
-      entry = find_entry(r.folder(), p.text, host);
-      if (entry.empty()) entry = host;
-    }
+    // The exact form first: the common case costs this one look.
+    std::string entry = p.dos && p.text != ".." ? cp437_to_utf8(p.text) : p.text;
     struct stat st;
-    if (::fstatat(r.folder(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    int looked = ::fstatat(r.folder(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    if (looked != 0 && errno == ENOENT && p.dos && p.text != "..") {
+      std::string other = find_other_entry(r.folder(), p.text, entry);
+      if (!other.empty()) {
+        entry = other;
+        looked = ::fstatat(r.folder(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (looked != 0) {
       if (errno != ENOENT) fail_errno(rules.refusal, dos_name);
       // A link's target with no folder on the way: the step after it would
       // fail so, naming why.

@@ -1,3 +1,5 @@
+#include "platform/dos/name_lookup.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -250,6 +252,59 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
 }
 
 // ---- Reading ---------------------------------------------------------------
+
+// ---- Safe by handle ----------------------------------------------------------
+
+/// The bytes of the file `r` names, opened through its folder handle.
+std::string read_through(const dos::ResolvedName& r) {
+  int fd = ::openat(r.folder(), r.last.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return "(not opened)";
+  char buffer[256];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return n < 0 ? "(not read)" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// What a name resolved to stays what it is, whatever its folders' names
+// mean afterwards: a folder on the way swapped for another, or for a link,
+// leads the later steps nowhere new.
+TEST(DosResolvedName, LaterStepsStayInTheFolderFound) {
+  ScopedTempDir dir;
+  ::mkdir("BBS", 0755);
+  ::mkdir("BBS/SETS", 0755);
+  ::mkdir("OTHER", 0755);
+  write_file("BBS/SETS/X.CTL", "found");
+  write_file("OTHER/X.CTL", "other");
+  dos::ResolvedName r = dos::resolve_name("bbs\\sets\\x.ctl", true);
+  EXPECT_TRUE(r.exists);
+  EXPECT_EQ(r.last, "X.CTL");
+  ASSERT_EQ(::rename("BBS", "GONE"), 0);
+  ASSERT_EQ(::symlink("OTHER", "BBS"), 0);
+  ASSERT_EQ(::mkdir("OTHER/SETS", 0755), 0);
+  write_file("OTHER/SETS/X.CTL", "planted");
+  EXPECT_EQ(read_through(r), "found");
+}
+
+// Each link is read from the folder it stands in; a chain of as many links
+// as the kernel follows is followed, one more is refused as a loop.
+TEST(DosResolvedName, LinksAreFollowedFromTheirOwnFolder) {
+  ScopedTempDir dir;
+  ::mkdir("SUB", 0755);
+  write_file("X.CTL", "up here");
+  ASSERT_EQ(::symlink("../X.CTL", "SUB/UP.CTL"), 0);
+  EXPECT_EQ(read_through(dos::resolve_name("sub\\up.ctl", true)), "up here");
+  ASSERT_EQ(::symlink("X.CTL", "L0"), 0);
+  for (int i = 1; i <= 40; ++i) {
+    ASSERT_EQ(::symlink(("L" + std::to_string(i - 1)).c_str(), ("L" + std::to_string(i)).c_str()),
+              0);
+  }
+  EXPECT_EQ(read_through(dos::resolve_name("L39", true)), "up here");  // 40 links
+  EXPECT_EQ(failure_kind([] { dos::resolve_name("L40", true); }), FailureKind::read_error);
+  ASSERT_EQ(::symlink("LOOP2", "LOOP1"), 0);
+  ASSERT_EQ(::symlink("LOOP1", "LOOP2"), 0);
+  EXPECT_EQ(failure_kind([] { dos::InputFile f("LOOP1"); }), FailureKind::read_error);
+  EXPECT_EQ(failure_kind([] { dos::replace_file("LOOP1", "x"); }), FailureKind::write_error);
+}
 
 TEST(DosInputFile, ReadsEveryByteAcrossBuffers) {
   ScopedTempDir dir;
