@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   // of a failure goes there too.
   const bool causes = options.quiet || !::isatty(STDERR_FILENO);
   PickerScreen screen{std::cout, on_a_terminal() && !options.quiet, causes ? &std::cerr : nullptr,
-                      options.quiet};
+                      options.quiet, &std::cerr};
   // A terminal gets its own colours back however the run ends.
   if (screen.ansi) {
     set_give_back_text(ansi_reset);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/dos/file_writing.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/file_writing.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
 #include "platform/text/cp437.h"
@@ -161,32 +161,33 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
 // ---------------------------------------------------------------------------
 // The run
 
-std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request) {
+std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request, SetLocks locks) {
   if (request.origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
   auto table = std::make_unique<EchoTable>(picker_initial_table());
-  load_origin_set(request.origin_set_name, NumberMode::picker, *table);
+  const long wait_ms = locks == SetLocks::tried ? 0 : dos::lock_wait_seconds * 1000L;
+  load_origin_set(request.origin_set_name, NumberMode::picker, *table, wait_ms);
   return table;
 }
 
-std::vector<LoadedSet> load_requested_sets(PickerRequest& request) {
+std::vector<LoadedSet> load_requested_sets(PickerRequest& request, SetLocks locks) {
   std::vector<LoadedSet> sets;
   request.set_in_hand = request.origin_set_name;
-  sets.push_back({request.origin_set_name, load_requested_set(request)});
+  sets.push_back({request.origin_set_name, load_requested_set(request, locks)});
   for (const std::string& name : request.also) {
     request.set_in_hand = name;
     PickerRequest one;
     one.origin_set_name = name;
-    sets.push_back({name, load_requested_set(one)});
+    sets.push_back({name, load_requested_set(one, locks)});
   }
   return sets;
 }
 
 std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
-                         std::span<const std::string> also) {
+                         std::span<const std::string> also, SetLocks locks) {
   OriginGenerator generator(seed);
   request = take_request(command_line, also);
   std::string lines;
-  for (const LoadedSet& set : load_requested_sets(request)) {
+  for (const LoadedSet& set : load_requested_sets(request, locks)) {
     lines += output_lines(*set.table, generator);
   }
   return lines;
@@ -206,14 +207,17 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
   try {
     std::string lines = chosen_lines(command_line, seed, request, also);
 
+    dos::AppendShape shape;
     if (request.append_mode) {
-      dos::append_file(output_file_name, lines);
+      shape = dos::append_file(output_file_name, lines);
     } else {
       if (!screen.quiet) print_line(screen, "", 11, 0);
       dos::replace_file(output_file_name, lines);
     }
     if (!screen.quiet) clear_screen(screen);
     restore_colours(screen);
+    // After the last clear, so that it stays in view on a terminal.
+    if (shape.hidden_mark && screen.notes) *screen.notes << hidden_mark_note(shape) << std::flush;
     return exit_code::ok;
   } catch (const Failure& failure) {
     if (!screen.quiet) {
@@ -233,6 +237,13 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
     if (screen.quiet && screen.causes) *screen.causes << "tolva: " << e.what() << '\n';
     return exit_code::software;
   }
+}
+
+std::string hidden_mark_note(const dos::AppendShape& shape) {
+  return "tolva: " + std::string(output_file_name) + ": readers stop at its Ctrl-Z end mark " +
+         std::to_string(shape.hidden_mark_at) + " bytes into the file: the " +
+         std::to_string(shape.hidden_bytes) + (shape.hidden_bytes == 1 ? " byte" : " bytes") +
+         " after it and the lines /A adds are not read\n";
 }
 
 std::string picker_usage() {

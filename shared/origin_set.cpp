@@ -159,9 +159,12 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
 
 }  // namespace
 
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
-  auto file = std::make_unique<dos::InputFile>(
-      dos_name, dos::Reading{.named_by = {}, .most_bytes = most_set_file_bytes});
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
+                     long lock_wait_ms) {
+  auto file =
+      std::make_unique<dos::InputFile>(dos_name, dos::Reading{.named_by = {},
+                                                              .most_bytes = most_set_file_bytes,
+                                                              .lock_wait_ms = lock_wait_ms});
   TextReader in(*file);
   try {
     load(in, mode, table);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/host_file.h"
 #include "platform/process/failure.h"
 
 inline constexpr int max_echoes = 25;
@@ -58,8 +59,10 @@ EchoTable blank_table();
 /// whole file loaded).  Failures: not_found, unusable_name, read_error,
 /// end_of_data (the data ends before the last announced line), bad_data
 /// (a number that is not decimal, out of range, a count beyond the table's
-/// limits or, for a count, with a fraction).
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table);
+/// limits or, for a count, with a fraction), busy (a writer held the file's
+/// lock `lock_wait_ms`; 0 tries it once, for a dry run).
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
+                     long lock_wait_ms = dos::lock_wait_seconds * 1000L);
 /// The same from bytes in memory.
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
 
