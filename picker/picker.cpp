@@ -260,7 +260,9 @@ std::string picker_usage() {
          "Options (before the name; -- ends them):\n"
          "  --dry-run          write nothing: print the bytes echoorig.ctl would get\n"
          "                     (with /A, the bytes that would be added, and on standard\n"
-         "                     error how many bytes after a Ctrl-Z end mark /A drops)\n"
+         "                     error how many bytes after a Ctrl-Z end mark /A drops);\n"
+         "                     ends as the run would: the disk's room and ulimit -f\n"
+         "                     measured, locks tried without waiting\n"
          "  --check=ADDRESS    write nothing: report every origin line that is too long\n"
          "                     as an FTN origin line with ADDRESS (zone:net/node[.point]\n"
          "                     [@domain], as the mail software prints it), empty,\n"
@@ -291,7 +293,8 @@ std::string picker_usage() {
          "  66  an origin set was not found, or no name was given\n"
          "  73  echoorig.ctl could not be written (read-only, a folder, a full disk)\n"
          "  74  an origin set could not be read, or standard output not written\n"
-         "  75  /A: echoorig.ctl locked by another program for 30 s; try again later\n"
+         "  75  a lock held by another program for 30 s: echoorig.ctl's with /A, or an\n"
+         "      origin set's; try again later (--dry-run: at once)\n"
          "With --also, the first set that fails gives the status, and nothing is written.\n";
 }
 

@@ -757,6 +757,23 @@ TEST(DosWritingChecks, TryTheLockWithoutWaiting) {
   EXPECT_EQ(read_file("linked.ctl"), "  1 old\r\n");
 }
 
+// A reader told to try a writer's lock once (a dry run's sets) is busy at
+// once under an exclusive lock, and reads beside another reader.
+TEST(DosWritingChecks, AReaderTriesTheLockOnce) {
+  ScopedTempDir dir;
+  write_file("SET.CTL", "  0\r\n");
+  FileHandle writer(::open("SET.CTL", O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
+  const dos::Reading once{.named_by = {}, .most_bytes = 0, .lock_wait_ms = 0};
+  Outcome locked = outcome_of([&] { dos::InputFile file("set.ctl", once); });
+  EXPECT_EQ(locked.kind, FailureKind::busy);
+  EXPECT_EQ(locked.text,
+            "set.ctl: another program holds its lock (a run waits 30 s for it, then gives up); "
+            "try again later");
+  ASSERT_EQ(::flock(writer.get(), LOCK_SH), 0);
+  EXPECT_EQ(outcome_of([&] { dos::InputFile file("set.ctl", once); }).kind, std::nullopt);
+}
+
 // What the append meets at the end of the file, told alike by the check and
 // by the append: the line end it writes first, and a Ctrl-Z before the last
 // 128 bytes that readers stop at, with the old bytes kept after it.
