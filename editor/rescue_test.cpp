@@ -202,7 +202,7 @@ TEST(RescueCopy, FollowsUnderOneNameAndRemovesOnlyItself) {
   // version to be written into (where the file system swaps names).
   std::vector<std::string> entries = folder_entries(f.here);
   ASSERT_FALSE(copy.spare.empty());
-  EXPECT_EQ(entries, (std::vector<std::string>{copy.spare.substr(2), "SETS.CTL.rescue"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{copy.spare, "SETS.CTL.rescue"}));
   EXPECT_EQ(read_file(copy.spare), "one");
   const std::string spare = copy.spare;
   ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "a longer third version"));

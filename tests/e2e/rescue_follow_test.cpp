@@ -604,49 +604,65 @@ std::size_t find_line(const std::vector<std::string>& lines, std::size_t from,
   return lines.size();
 }
 
+/// Where one writing of the copy was found in the trace.
+struct Writing {
+  std::size_t end;   ///< the line after the folder's flush
+  std::string file;  ///< the descriptor the version was written through
+};
+
 /// In `lines` from `from` on: the next writing of the copy (a temporary
-/// file, flushed, then given the copy's name as `naming` matches, then the
-/// folder flushed) came after the key `confirming` was read and before the next
-/// key, `next`, was.  Returns the line after the folder's flush.
-std::size_t expect_copy_flushed_between_keys(const std::vector<std::string>& lines,
-                                             std::size_t from, const std::string& naming,
-                                             const std::string& confirming,
-                                             const std::string& next) {
+/// file made in the copy's folder, or the spare held open as `spare` when
+/// not empty, written and flushed, then given the copy's name as `naming`
+/// matches, then the folder flushed, every step on the folder's handle)
+/// came after the key `confirming` was read and before the next key,
+/// `next`, was.
+Writing expect_copy_flushed_between_keys(const std::vector<std::string>& lines, std::size_t from,
+                                         const std::string& naming, const std::string& confirming,
+                                         const std::string& next, const std::string& spare = "") {
   std::smatch m;
-  std::size_t open_file = find_line(
-      lines, from, std::regex(R"(openat\(.*"\./\.KILL\.rescue\.[A-Za-z0-9]{8}".*= (\d+))"), &m);
-  EXPECT_LT(open_file, lines.size()) << "no temporary file of the copy";
-  if (open_file == lines.size()) return open_file;
-  const std::string file_fd = m[1];
+  std::size_t start = 0;
+  std::string file_fd;
+  if (spare.empty()) {
+    start =
+        find_line(lines, from,
+                  std::regex(R"(^openat\((\d+), "\.KILL\.rescue\.[A-Za-z0-9]{8}".*= (\d+))"), &m);
+    EXPECT_LT(start, lines.size()) << "no temporary file of the copy";
+    if (start == lines.size()) return {start, ""};
+    file_fd = m[2];
+  } else {
+    start = find_line(lines, from, std::regex("^pwrite64\\(" + spare + ","));
+    EXPECT_LT(start, lines.size()) << "the spare was not written into";
+    if (start == lines.size()) return {start, ""};
+    file_fd = spare;
+  }
   std::size_t flush_file =
-      find_line(lines, open_file, std::regex("^f(data)?sync\\(" + file_fd + "\\)\\s+= 0"));
-  std::size_t named = find_line(lines, open_file, std::regex(naming));
-  std::size_t open_folder =
-      find_line(lines, named,
-                std::regex(R"(openat\(AT_FDCWD, "\.", O_RDONLY[^)]*O_DIRECTORY\) = (\d+))"), &m);
-  EXPECT_LT(open_folder, lines.size());
-  if (open_folder == lines.size()) return open_folder;
+      find_line(lines, start, std::regex("^f(data)?sync\\(" + file_fd + "\\)\\s+= 0"));
+  std::size_t named = find_line(lines, start, std::regex(naming), &m);
+  EXPECT_LT(named, lines.size()) << "the version was not given the copy's name";
+  if (named == lines.size()) return {named, ""};
+  // The folder's descriptor: the first group of `naming` that matched.
+  std::string folder_fd;
+  for (std::size_t g = 1; g < m.size() && folder_fd.empty(); ++g) folder_fd = m[g];
   std::size_t flush_folder =
-      find_line(lines, open_folder, std::regex("^fsync\\(" + std::string(m[1]) + "\\)\\s+= 0"));
+      find_line(lines, named, std::regex("^fsync\\(" + folder_fd + "\\)\\s+= 0"));
   EXPECT_LT(flush_file, named);
-  EXPECT_LT(named, open_folder);
   EXPECT_LT(flush_folder, lines.size());
 
   const std::regex key_read(R"(^read\(0, ")");
   std::size_t last_key = lines.size();
-  for (std::size_t i = from; i < open_file; ++i)
+  for (std::size_t i = from; i < start; ++i)
     if (std::regex_search(lines[i], key_read)) last_key = i;
   EXPECT_LT(last_key, lines.size());
   if (last_key < lines.size()) {
     EXPECT_EQ(lines[last_key].rfind("read(0, \"" + confirming + "\"", 0), 0u) << lines[last_key];
   }
-  std::size_t next_key = find_line(lines, open_file, key_read);
+  std::size_t next_key = find_line(lines, start, key_read);
   EXPECT_LT(next_key, lines.size());
   EXPECT_GT(next_key, flush_folder);
   if (next_key < lines.size()) {
     EXPECT_EQ(lines[next_key].rfind("read(0, \"" + next + "\"", 0), 0u) << lines[next_key];
   }
-  return flush_folder + 1;
+  return {flush_folder + 1, file_fd};
 }
 
 TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
@@ -655,7 +671,7 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   const std::string log = b.dir.path + "/trace";
   TerminalRunOptions o = b.options();
   o.program = "/usr/bin/strace";
-  const std::string calls = "trace=read,openat,fsync,fdatasync,link,rename,renameat2";
+  const std::string calls = "trace=read,openat,pwrite64,fsync,fdatasync,linkat,renameat,renameat2";
   o.arguments = {"-qq", "-o", log, "-e", calls, VELTRAN_PROGRAM};
   // A sanitizer build's leak check cannot run under a tracer; the rest can.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -669,16 +685,19 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   if (lines.size() < 10) GTEST_SKIP() << "strace could not trace here";
   // The first line's copy is a new file, linked under the name no file had;
   // the second's takes its place, swapped with it; the third is written
-  // into the old version so swapped out (a plain rename where the file
-  // system cannot swap).
-  const std::string temporary = R"("\./\.KILL\.rescue\.[A-Za-z0-9]{8}")";
-  const std::string replaced = "^(renameat2\\(AT_FDCWD, " + temporary +
-                               R"(, AT_FDCWD, "\./KILL\.rescue", RENAME_EXCHANGE\)|rename\()" +
-                               temporary + R"(, "\./KILL\.rescue"\))\s+= 0)";
-  std::size_t at = expect_copy_flushed_between_keys(
-      lines, 0, "^link\\(" + temporary + R"(, "\./KILL\.rescue"\)\s+= 0)", "Y", "Y");
-  at = expect_copy_flushed_between_keys(lines, at, replaced, "Y", "N");
-  expect_copy_flushed_between_keys(lines, at, replaced, "Y", "N");
+  // into the old version so swapped out, which the editor held open (a
+  // plain rename and a new file where the file system cannot swap).  Every
+  // name is looked up in the folder opened at the first, never by a path.
+  const std::string temporary = R"("\.KILL\.rescue\.[A-Za-z0-9]{8}")";
+  const std::string replaced = "^(?:renameat2\\((\\d+), " + temporary +
+                               R"(, \d+, "KILL\.rescue", RENAME_EXCHANGE\)|renameat\((\d+), )" +
+                               temporary + R"(, \d+, "KILL\.rescue"\))\s+= 0)";
+  Writing first = expect_copy_flushed_between_keys(
+      lines, 0, "^linkat\\((\\d+), " + temporary + R"(, \d+, "KILL\.rescue", 0\)\s+= 0)", "Y", "Y");
+  Writing second = expect_copy_flushed_between_keys(lines, first.end, replaced, "Y", "N");
+  const bool swapped = find_line(lines, first.end, std::regex("^renameat2\\(.*= 0")) < lines.size();
+  expect_copy_flushed_between_keys(lines, second.end, replaced, "Y", "N",
+                                   swapped ? first.file : "");
 }
 
 }  // namespace
