@@ -1,7 +1,6 @@
 #include "editor/rescue.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/scoped_variable.h"
+#include "tests/support/files/small_file_system.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -156,20 +156,6 @@ TEST(RescueCopy, ASoftFileSizeLimitDoesNotStopIt) {
   EXPECT_EQ(kept, f.here + "/SETS.CTL.rescue");
   EXPECT_EQ(read_file(kept), big);
 }
-
-/// A small file system of its own at `path` for the object's life (root
-/// only); mounted false where it cannot be made.
-struct SmallFileSystem {
-  std::string path;
-  bool mounted = false;
-  explicit SmallFileSystem(std::string at) : path(std::move(at)) {
-    ::mkdir(path.c_str(), 0755);
-    mounted = ::geteuid() == 0 && ::mount("kest", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-};
 
 // A folder where the write fails (a full disk) keeps no part of it, the
 // temporary file neither, and the next folder takes the copy.
