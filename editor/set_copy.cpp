@@ -76,7 +76,10 @@ std::string copy_report(const SetCopy& c) {
 /// back (Ctrl-C, and every signal that ends the editor at once).
 void tell_handlers(const SetCopy& c) {
   std::string report = copy_report(c);
-  set_last_line_text(report.empty() ? "" : "veltran: " + report + "\n");
+  // A handler writes it as it stands: folded here, as standard error's
+  // lines are.
+  static const bool utf8 = locale_is_utf8();
+  set_last_line_text(report.empty() ? "" : shown_line("veltran: " + report + "\n", utf8));
 }
 
 /// Shows `text` (host UTF-8) on the screen's last row, which no screen
