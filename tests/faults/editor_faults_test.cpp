@@ -29,6 +29,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/bbs_files.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unnamed_user.h"
 
 namespace {
 
@@ -630,7 +631,9 @@ BatchEnd run_veltran(const std::vector<std::string>& args, const std::string& in
   return end;
 }
 
-constexpr uid_t bbs_user = 1001;  // by number alone: no passwd entry needed
+/// The BBS user, by number alone: no passwd entry is needed to own files.
+const uid_t bbs_user = unnamed_user();
+const std::string bbs_owner = unnamed_user_text();
 const std::string secret_text = "root:only root may read or write this\n";
 
 /// A board folder that belongs to the BBS user (the current folder, with
@@ -668,13 +671,14 @@ struct BoardOfTheBbsUser : ::testing::Test {
 TEST_F(BoardOfTheBbsUser, ImportIsNotLedIntoRootsFiles) {
   struct Case {
     const char* target;
-    const char* cause;
+    std::string cause;
   };
   for (const Case& c :
-       {Case{"/shadow", "a link owned by user 1001 to a file owned by root (0): not followed"},
-        Case{"/cron-job",
-             "a link owned by user 1001 to a file not there yet in a folder owned by root (0): "
-             "not followed"}}) {
+       {Case{"/shadow",
+             "a link owned by " + bbs_owner + " to a file owned by root (0): not followed"},
+        Case{"/cron-job", "a link owned by " + bbs_owner +
+                              " to a file not there yet in a folder owned by root (0): "
+                              "not followed"}}) {
     SCOPED_TRACE(c.target);
     plant_link(secret.path + c.target, "Q.SET");
     BatchEnd end = run_veltran({"--import", "Q.SET"}, import_text);
@@ -692,7 +696,7 @@ TEST_F(BoardOfTheBbsUser, SaveIsNotLedIntoRootsFiles) {
   RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QNQ.SET{Enter}YQ");
   expect_error_exit(r, illegal_name, FailureKind::write_error);
   EXPECT_EQ(r.last_words.empty() ? "" : r.last_words.front(),
-            "Q.SET: a link owned by user 1001 to a file owned by root (0): not followed");
+            "Q.SET: a link owned by " + bbs_owner + " to a file owned by root (0): not followed");
   expect_secret_untouched();
 }
 
@@ -703,9 +707,9 @@ TEST_F(BoardOfTheBbsUser, ASetNamedByAPlantedLinkIsNotRead) {
   BatchEnd end = run_veltran({"--export", "LINK.SET"});
   EXPECT_EQ(end.status, exit_status(FailureKind::read_error));
   EXPECT_EQ(end.out, "");
-  EXPECT_EQ(end.err,
-            "veltran: LINK.SET: a link owned by user 1001 to a file owned by root (0): not "
-            "followed\n");
+  EXPECT_EQ(end.err, "veltran: LINK.SET: a link owned by " + bbs_owner +
+                         " to a file owned by root (0): not "
+                         "followed\n");
   RunResult r = faults::run_editor_keys("ELINK.SET{Enter}");
   expect_error_exit(r, illegal_name, FailureKind::read_error);
   EXPECT_EQ(r.output.find("root's own"), std::string::npos) << r.output;

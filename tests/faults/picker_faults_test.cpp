@@ -27,6 +27,7 @@
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unnamed_user.h"
 
 namespace {
 
@@ -480,7 +481,8 @@ TEST_F(TolvaFaults, AppendGivesUpOnALockHeldTooLong) {
 // ---- Links planted by the BBS user ------------------------------------------
 
 /// The BBS user, by number alone: no passwd entry is needed to own files.
-constexpr uid_t bbs_user = 1001;
+const uid_t bbs_user = unnamed_user();
+const std::string bbs_owner = unnamed_user_text();
 const std::string secret_text = "root:only root may read or write this\n";
 
 /// Root's cron job in a board folder that belongs to the BBS user, beside a
@@ -529,28 +531,32 @@ TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
       {"echoorig.ctl a link to a file of root's",
        [](PlantedLinks& t) { t.plant_link(t.secret.path + "/shadow", "echoorig.ctl"); },
        every_write, 73,
-       "tolva: echoorig.ctl: a link owned by user 1001 to a file owned by root (0): not "
-       "followed\n"},
+       "tolva: echoorig.ctl: a link owned by " + bbs_owner +
+           " to a file owned by root (0): not "
+           "followed\n"},
       {"echoorig.ctl a link to a file not there yet in root's folder",
        [](PlantedLinks& t) { t.plant_link(t.secret.path + "/cron-job", "echoorig.ctl"); },
        every_write, 73,
-       "tolva: echoorig.ctl: a link owned by user 1001 to a file not there yet in a folder "
-       "owned by root (0): not followed\n"},
+       "tolva: echoorig.ctl: a link owned by " + bbs_owner +
+           " to a file not there yet in a folder "
+           "owned by root (0): not followed\n"},
       {"echoorig.ctl a link to a link of root's own",
        [](PlantedLinks& t) {
          ASSERT_EQ(symlink("shadow", (t.secret.path + "/alias").c_str()), 0);
          t.plant_link(t.secret.path + "/alias", "echoorig.ctl");
        },
        every_write, 73,
-       "tolva: echoorig.ctl: a link owned by user 1001 to a file owned by root (0): not "
-       "followed\n"},
+       "tolva: echoorig.ctl: a link owned by " + bbs_owner +
+           " to a file owned by root (0): not "
+           "followed\n"},
       {"echoorig.ctl a hard link to a file of root's",
        [](PlantedLinks& t) {
          ASSERT_EQ(link((t.secret.path + "/shadow").c_str(), "echoorig.ctl"), 0);
        },
        every_write, 73,
        "tolva: echoorig.ctl: a file with other hard links, owned by root (0), in a folder "
-       "owned by user 1001: not written in place\n"},
+       "owned by " +
+           bbs_owner + ": not written in place\n"},
       {"the set a link to a file of root's",
        [](PlantedLinks& t) {
          write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
@@ -558,7 +564,8 @@ TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
        },
        {{"LINK.SET"}, {"/A", "LINK.SET"}, {"--dry-run", "LINK.SET"}},
        74,
-       "tolva: LINK.SET: a link owned by user 1001 to a file owned by root (0): not followed\n"},
+       "tolva: LINK.SET: a link owned by " + bbs_owner +
+           " to a file owned by root (0): not followed\n"},
       {"the set in a folder reached through a link to root's folder",
        [](PlantedLinks& t) {
          write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
@@ -566,8 +573,9 @@ TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
        },
        {{"SETS\\SECRET.SET"}, {"--dry-run", "SETS\\SECRET.SET"}},
        74,
-       "tolva: SETS\\SECRET.SET: on the way, a link owned by user 1001 to a folder owned by "
-       "root (0): not followed\n"},
+       "tolva: SETS\\SECRET.SET: on the way, a link owned by " + bbs_owner +
+           " to a folder owned by "
+           "root (0): not followed\n"},
   };
   for (const Planted& c : cases) {
     SCOPED_TRACE(c.name);
