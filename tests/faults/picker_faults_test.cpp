@@ -150,7 +150,7 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
       options.unprivileged = true;
     }
     RunResult r = faults::run_tolva(c.args, options);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), c.old_text);
     if (c.read_only) {
@@ -171,7 +171,7 @@ TEST_F(TolvaFaults, EchoOrigThatIsAFolderCannotBeWritten) {
     ASSERT_EQ(mkdir("echoorig.ctl", 0755), 0);
     write_file("echoorig.ctl/inside", "kept");
     RunResult r = faults::run_tolva(args);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_TRUE(is_directory("echoorig.ctl"));
     EXPECT_EQ(faults::folder_entries("echoorig.ctl"), std::vector<std::string>{"inside"});
@@ -224,7 +224,7 @@ TEST_F(TolvaFaults, ReadOnlyEchoOrigStaysAsItIsWhoeverRuns) {
     write_file("echoorig.ctl", old_echoorig);
     chmod("echoorig.ctl", 0444);
     RunResult r = faults::run_tolva(args);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
     EXPECT_EQ(mode_of("echoorig.ctl"), 0444u);
     EXPECT_EQ(faults::folder_entries("."), (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));
@@ -297,7 +297,7 @@ TEST_F(TolvaFaults, SetThatIsNoRegularFileIsRefusedAtOnce) {
       if (append) args.insert(args.begin(), "/A");
       RunResult r = faults::run_tolva(args, options);
       EXPECT_EQ(r.signal, 0) << "hung";
-      EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+      EXPECT_EQ(r.exit_status, 64) << r.output;
       EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
     }
   }
@@ -354,7 +354,7 @@ TEST_F(TolvaFaults, OriginSetThatIsADirectoryFailsBeforeEchoOrigIsOpened) {
        {std::vector<std::string>{"SETDIR"}, std::vector<std::string>{"/A", "setdir"}}) {
     write_file("echoorig.ctl", old_echoorig);
     RunResult r = faults::run_tolva(args);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+    EXPECT_EQ(r.exit_status, 64) << r.output;
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
   }
@@ -686,7 +686,7 @@ TEST_F(TolvaFaults, SeveralSetsOntoAnEchoOrigThatCannotBeWrittenLeaveItWhole) {
     RunOptions options;
     options.file_size_limit = static_cast<long long>(old_echoorig.size()) + 100;
     RunResult r = faults::run_tolva(args, options);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig + "\x1a");
     EXPECT_TRUE(r.output.starts_with("tolva: echoorig.ctl: ")) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
@@ -705,9 +705,7 @@ TEST_F(TolvaFaults, ASecondSetThatCannotBeLoadedStopsTheRunBeforeAnyWrite) {
     const char* also;
     int status;
   };
-  const Case cases[] = {{"--also=FOLDER.CTL", exit_status(FailureKind::unusable_name)},
-                        {"--also=PIPE.CTL", exit_status(FailureKind::unusable_name)},
-                        {"--also=BAD.CTL", exit_status(FailureKind::bad_data)}};
+  const Case cases[] = {{"--also=FOLDER.CTL", 64}, {"--also=PIPE.CTL", 64}, {"--also=BAD.CTL", 65}};
   for (const Case& c : cases) {
     for (bool append : {false, true}) {
       SCOPED_TRACE(std::string(c.also) + (append ? " /A" : ""));
