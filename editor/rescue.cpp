@@ -148,8 +148,8 @@ int write_temporary(int folder, const std::string& where, const std::string& bas
 /// Whether the file under `name` in `folder` is `file` itself (a regular
 /// file), or, when `none_will_do`, no file is there.
 bool is_there(int folder, const std::string& name, const FileHandle& file, bool none_will_do) {
-  struct stat there {
-  }, held{};
+  struct stat there {};
+  struct stat held {};
   if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
     return none_will_do && errno == ENOENT;
   return file && ::fstat(file.get(), &held) == 0 && S_ISREG(there.st_mode) &&
@@ -302,8 +302,8 @@ bool keep_again(RescueCopy& copy, std::string_view bytes, std::string& failure) 
 /// Whether the folder the copy stands in is still found at the path told to
 /// the user; else why not.
 bool folder_still_there(const RescueCopy& copy, std::string& failure) {
-  struct stat at {
-  }, held{};
+  struct stat at {};
+  struct stat held {};
   if (::stat(copy.where.c_str(), &at) != 0) {
     failure = copy.where + ": " + std::strerror(errno);
     return false;
