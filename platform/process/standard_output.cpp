@@ -35,6 +35,7 @@ class FoldedText : public std::streambuf {
 
  private:
   bool pass_on(bool all) {
+    if (pending_.empty()) return target_->pubsync() == 0;
     if (!decided_) {
       utf8_ = locale_is_utf8();
       decided_ = true;
