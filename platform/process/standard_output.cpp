@@ -19,7 +19,8 @@ class FoldedText : public std::streambuf {
   explicit FoldedText(std::streambuf* target) : target_(target) {}
   ~FoldedText() override {
     pass_on(true);
-    std::cerr.rdbuf(target_);  // for whatever writes after the program's end
+    // For whatever writes after the program's end, while it is still ours.
+    if (std::cerr.rdbuf() == this) std::cerr.rdbuf(target_);
   }
 
  protected:
