@@ -113,6 +113,7 @@ void follow_open_set(Editor& e) {
   SetCopy& c = e.set_copy;
   settle_rescue_copy(c.copy);  // a copy of a set before stays, should one be left
   c.copy = RescueCopy{};
+  if (!c.notice.empty()) show_notice(e, "");  // it told of the set before
   c.following = true;
   c.unchanged = saved_set_bytes(e.echoes);
   c.file_name = e.current_file_name;
