@@ -157,9 +157,10 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
 
 }  // namespace
 
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls) {
   auto file = std::make_unique<dos::InputFile>(dos_name);
   TextReader in(*file);
+  if (nuls == NulRule::kept) in.keep_nul_characters();
   try {
     load(in, mode, table);
   } catch (const Failure& f) {

@@ -42,12 +42,18 @@ EchoTable picker_initial_table();
 /// The editor's cleared table: all numbers 0, every line 60 blanks.
 EchoTable blank_table();
 
+/// What loading does with a NUL character in an origin line: the programs
+/// leave it out, as the PC programs read a line; the editor's export keeps
+/// it, so that its text shows every byte of the file.
+enum class NulRule { left_out, kept };
+
 /// Loads an origin set file into `table` (which is replaced only when the
 /// whole file loaded).  Failures: not_found, unusable_name, read_error,
 /// end_of_data (the data ends before the last announced line), bad_data
 /// (a number that is not decimal, out of range, a count beyond the table's
 /// limits or, for a count, with a fraction).
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table);
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
+                     NulRule nuls = NulRule::left_out);
 /// The same from bytes in memory.
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
 

@@ -16,11 +16,12 @@
 
 namespace {
 
-/// Every byte a set can hold, 1 to 255 but LF, CR and Ctrl-Z, in lines of
-/// 60.
+/// Every byte a set can hold, 0 to 255 but LF, CR and Ctrl-Z, in lines of
+/// 60.  NUL among them: an extended key types it into a line, and the
+/// editor saves it.
 std::vector<std::string> every_storable_byte() {
   std::string bytes;
-  for (int b = 1; b < 256; ++b) {
+  for (int b = 0; b < 256; ++b) {
     if (b != '\n' && b != '\r' && b != 0x1A) bytes += static_cast<char>(b);
   }
   std::vector<std::string> lines;
@@ -46,7 +47,7 @@ TEST(ExportImport, ThroughAPipeTheSetStaysByteForByte) {
   // The text names the set and, from config.bbs, the areas.
   PipeRunResult text = run_piped(VELTRAN_PROGRAM, {"--export", "X.SET"}, bbs.path);
   EXPECT_EQ(text.exit_code, 0);
-  EXPECT_TRUE(text.out.starts_with("# origin set X.SET\n# area 12: Pascal Coding\n12\t☺☻♥♦"))
+  EXPECT_TRUE(text.out.starts_with("# origin set X.SET\n# area 12: Pascal Coding\n12\t␀☺☻♥♦"))
       << text.out;
   EXPECT_NE(text.out.find("\n# area 3: Sysop Corner\n3\t  (leading blanks)\n3\t\n"
                           "# area 3: Sysop Corner\n3\n3\tthe same area again\n"),
