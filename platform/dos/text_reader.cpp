@@ -69,7 +69,9 @@ std::string TextReader::read_line(std::size_t keep, const char* what) {
 
 void TextReader::take_line_end() {
   int c = peek();
+  last_end_lone_lf_ = c == '\n';
   if (c == '\r') {
+    cr_seen_ = true;
     get();
     if (peek() == '\n') get();
   } else if (c == '\n') {

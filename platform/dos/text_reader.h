@@ -53,6 +53,10 @@ class TextReader {
   /// Takes the line end after a line or a number: CR with an LF directly
   /// after it, a lone CR, or a lone LF.  Nothing when another byte follows.
   void take_line_end();
+  /// Whether the last line end taken was a lone LF (no CR before it).
+  bool last_end_lone_lf() const { return last_end_lone_lf_; }
+  /// Whether any line end taken so far began with a CR.
+  bool cr_line_ends_seen() const { return cr_seen_; }
 
  private:
   bool refill();  ///< brings the file's next bytes into view; false at the end
@@ -62,6 +66,8 @@ class TextReader {
   std::string_view view_;      ///< the bytes in view: a block of the file, or all of them
   std::size_t position_ = 0;   ///< the next byte of view_
   bool keep_nul_ = false;      ///< read_line keeps NUL characters
+  bool last_end_lone_lf_ = false;
+  bool cr_seen_ = false;
 };
 
 /// Reads the first `count` lines of a text file by the line rule.  Lines
