@@ -45,6 +45,14 @@ std::vector<Mark> marks_of(const std::array<Cell, screen_columns>& row) {
 /// A click at 0-based `column` of `row`.
 KeyText key_of_click(const std::array<Cell, screen_columns>& row, int column) {
   const std::vector<Mark> marks = marks_of(row);
+  int first = 0, last = screen_columns - 1;
+  while (first < screen_columns && row[first].ch == ' ') ++first;
+  while (last >= 0 && row[last].ch == ' ') --last;
+  if (column < first || column > last) return {};
+  // An entry of a menu or a list: its whole text is its key, a "(C)" in the
+  // text that follows it (an area name, an origin line) too.
+  for (const Mark& m : marks)
+    if (m.open == first && !m.key.empty()) return m.key;
   for (const Mark& m : marks) {
     if (column < m.open || column >= m.end) continue;
     if (!m.key.empty()) return m.key;
@@ -56,19 +64,13 @@ KeyText key_of_click(const std::array<Cell, screen_columns>& row, int column) {
     if (alone && highlighted(row[column])) return KeyText(1, static_cast<char>(ch));
     break;  // a word in parentheses: the row's key, if it has one
   }
-  int first = 0, last = screen_columns - 1;
-  while (first < screen_columns && row[first].ch == ' ') ++first;
-  while (last >= 0 && row[last].ch == ' ') --last;
-  if (column < first || column > last) return {};
   const Mark* only = nullptr;
   int keys = 0;
   for (const Mark& m : marks) {
     if (m.key.empty()) continue;
     if (keys++ == 0) only = &m;
   }
-  if (only == nullptr) return {};
-  if (keys == 1 || only->open == first) return only->key;
-  return {};
+  return keys == 1 ? only->key : KeyText{};
 }
 
 /// PgUp or PgDn, where some row of the screen offers it.

@@ -5,12 +5,13 @@
 // parentheses whose first character is highlighted (the printers of the
 // screen layer draw them so; a field's typed text and user text in plain
 // colours never count):
-//   - a click on that mark, or on the word glued to it ("(Y)es", "(D)on't"),
-//     is that key; inside a mark of several letters such as "(Y/N)" or
-//     "(A-J)", a click on one of its letters is that letter;
-//   - a click elsewhere on the text of a row that offers one key, or whose
-//     text begins with one (a menu entry, an echo or an origin line of a
-//     page: "(A) - Games (Doors)"), is that key;
+//   - a click anywhere on the text of a row that begins with such a mark
+//     (a menu entry, an echo or an origin line of a page: "(A) - Games
+//     (Doors)") is that key, whatever the text after it holds;
+//   - elsewhere, a click on a mark, or on the word glued to it ("(Y)es",
+//     "(D)on't"), is that key; inside a mark of several letters such as
+//     "(Y/N)" or "(A-J)", a click on one of its letters is that letter;
+//   - a click elsewhere on the text of a row that offers one key is that key;
 //   - the wheel is PgUp (up) and PgDn (down) where the screen offers
 //     "(Pg Up)" and "(Pg Dn)";
 //   - any other click is nothing.
