@@ -49,7 +49,13 @@ int main(int argc, char** argv) {
   remove_stale_temporary_files("", std::time(nullptr));
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
-  if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  // A run on a screen clears it at its end: there the seed is told once the
+  // screen is done, so that it stays in view.
+  const bool screen_run = options.mode == PickerMode::run && on_a_terminal() && !options.quiet;
+  auto tell_seed = [&] {
+    if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  };
+  if (!screen_run) tell_seed();
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
     case PickerMode::dry_run:
@@ -71,6 +77,8 @@ int main(int argc, char** argv) {
   }
   // echoorig.ctl is written whatever became of the screen's lines; a failed
   // write of them still ends the run with its own status.
-  return output_status("tolva", std::cout, std::cerr,
-                       picker_run(options.command_line, seed, screen, options.also));
+  const int status = output_status("tolva", std::cout, std::cerr,
+                                   picker_run(options.command_line, seed, screen, options.also));
+  if (screen_run) tell_seed();  // after the screen's last clear, which output_status flushed
+  return status;
 }
