@@ -519,6 +519,7 @@ dos-move)
   if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     # What sudo -u bbs tee does, with nobody for bbs: the file is the
     # writer's own.
+    chmod a+x "$scratch"
     mkdir "$scratch/home-of-nobody"
     chown nobody "$scratch/home-of-nobody"
     echo 'set -a; . /etc/default/kest; set +a' |
@@ -593,10 +594,18 @@ dos-move)
     [ "$(wc -l <"$srv/QBBS/echoorig.ctl")" = 5 ] || fail "the page's $form line wrote no five lines"
   done
   # The cron.d line in a user's crontab: cron runs "bbs cd ...", which is
-  # no command; the page tells this status.
+  # no command; the page tells the status logged.  (A logger that writes
+  # its words to standard error, as logger -s does where there is a system
+  # log.)
   cron_job crontab "$cron_d"
   rm -f "$srv/QBBS/echoorig.ctl"
-  run_cron
+  mkdir "$scratch/logger"
+  printf '#!/bin/sh\nshift 3\necho "tolva: $*" >&2\n' >"$scratch/logger/logger"
+  chmod +x "$scratch/logger/logger"
+  grep -qF 'logger -s -t tolva "SETS.CTL failed with status $?"' <<<"$command" ||
+    fail "the cron line logs otherwise than the fake logger takes: $command"
+  status=0
+  out=$(cd / && env -i PATH="$scratch/logger:$bin:/usr/bin:/bin" sh -c "$command" 2>&1) || status=$?
   grep -q 'failed with status 127' <<<"$out" || fail "the cron.d line as a crontab line said: $out"
   [ ! -e "$srv/QBBS/echoorig.ctl" ] || fail "the cron.d line as a crontab line ran tolva"
   documented 'failed with'
