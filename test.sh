@@ -11,7 +11,7 @@ scripts/install-deps
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-cmake -S . -B build -G Ninja -DKEST_WERROR=ON
+cmake -S . -B build -G Ninja -DKEST_WERROR=ON -DKEST_BUILD_TESTS=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log"
 if [ "${KEST_QUICK:-0}" != 1 ]; then

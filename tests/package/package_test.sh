@@ -420,6 +420,47 @@ schedules)
     fail "the cron file shows no job with a quoted C:\\ name ending in ' #'"
   ;;
 
+batch)
+  # docs/scheduling.md's cron line by hand and its batch file, run as
+  # they stand on the page, with the board's folder moved to a scratch one.
+  unpack
+  bin=$scratch/root/usr/bin
+  page=$source_dir/docs/scheduling.md
+  bbs=$scratch/bbs
+  mkdir -p "$bbs/SETS"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/FIDONET.SET"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/LOCAL.SET"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/SETS/FUN.SET"
+  # The cron line of a user's crontab: the command from the sixth field.
+  line=$(grep -m1 '^    15    \*/4 \*  \*   \*    cd /srv/bbs && /usr/bin/tolva ' "$page") ||
+    fail "the page has no cron line by hand"
+  read -r _ _ _ _ _ command <<<"$line"
+  command=${command//\/srv\/bbs/$bbs}
+  command=${command//\/usr\/bin\/tolva/$bin/tolva}
+  cp "$bbs/FIDONET.SET" "$bbs/SETS.CTL"
+  out=$(cd / && env -i PATH=/usr/bin:/bin sh -c "$command" 2>&1) || fail "the cron line by hand: $out"
+  [ -z "$out" ] && [ "$(wc -l <"$bbs/echoorig.ctl")" = 5 ] || fail "the cron line by hand wrote no five lines: $out"
+  # The one run over three sets.
+  one=$(grep -m1 "^    tolva -q --also=LOCAL.SET --also='C:\\\\SETS\\\\FUN.SET' FIDONET.SET\$" "$page") ||
+    fail "the page has no run over three sets"
+  (cd "$bbs" && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" sh -c "$one") || fail "$one ended with $?"
+  cut -c1-3 "$bbs/echoorig.ctl" >"$scratch/one-run"
+  [ "$(wc -l <"$scratch/one-run")" = 15 ] || fail "the run over three sets wrote no fifteen lines"
+  # The batch file: the block from #!/bin/sh to its last line.
+  sed -n '/^    #!\/bin\/sh$/,/^$/p' "$page" | sed 's/^    //' | sed "s|/srv/bbs|$bbs|" >"$scratch/batch.sh"
+  grep -q '^tolva /A C:\\\\SETS\\\\FUN.SET ' "$scratch/batch.sh" || fail "the page has no batch file: $(cat "$scratch/batch.sh")"
+  rm "$bbs/echoorig.ctl"
+  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" sh "$scratch/batch.sh" 2>&1) ||
+    fail "the batch file ended with $?: $out"
+  cut -c1-3 "$bbs/echoorig.ctl" | cmp -s - "$scratch/one-run" ||
+    fail "the batch file's echoorig.ctl is not that of the one run over the three sets"
+  # A set that is missing stops it there, with tolva's status.
+  rm "$bbs/LOCAL.SET"
+  status=0
+  (cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" sh "$scratch/batch.sh" >/dev/null 2>&1) || status=$?
+  [ "$status" = 66 ] || fail "the batch file with a set missing ended with $status, not 66"
+  ;;
+
 nightly)
   unpack
   bin=$scratch/root/usr/bin
