@@ -131,7 +131,11 @@ static)
   need ninja dpkg-query
   field=$(dpkg-deb --field "$deb" Static-Built-Using)
   echo "Static-Built-Using: $field"
-  link=$(ninja -C "$binary_dir" -t commands tolva | tail -n 1)
+  # The link command of the package's own build (scripts/package leaves its
+  # build folder in the work folder), not of the build running this test.
+  package_build=$(ls -d "$deb_dir/work-$arch/kest-$version"/obj-* 2>/dev/null | head -n 1)
+  [ -n "$package_build" ] || fail "no build folder of the package in $deb_dir/work-$arch"
+  link=$(ninja -C "$package_build" -t commands tolva | tail -n 1)
   checked=0
   for pair in static-libstdc++:libstdc++.a static-libgcc:libgcc_eh.a; do
     case " $link " in *" -${pair%%:*} "*) ;; *) continue ;; esac
