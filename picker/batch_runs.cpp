@@ -6,7 +6,7 @@
 #include "picker/origin_check.h"
 #include "picker/picker.h"
 #include "platform/dos/append_preview.h"
-#include "platform/dos/dos_file.h"
+#include "platform/dos/file_writing.h"
 #include "platform/dos/dos_name.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/file_writing.h"
 #include "platform/dos/dos_name.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
