@@ -116,6 +116,11 @@ double round_half_even(double x) {
   return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
+bool is_message_area(double area_number) {
+  return area_number >= lowest_message_area && area_number <= highest_message_area &&
+         area_number == std::floor(area_number);
+}
+
 namespace {
 
 /// A number as the mode stores it: the editor's 16-bit whole number, or the
@@ -123,7 +128,7 @@ namespace {
 double stored_number(double value, NumberMode mode, const char* what) {
   if (mode == NumberMode::picker) return value;
   double whole = round_half_even(value);
-  if (whole < -32768 || whole > 32767) {
+  if (whole < lowest_held_area_number || whole > highest_held_area_number) {
     throw Failure(FailureKind::bad_data, std::string(what) + " out of range");
   }
   return whole + 0.0;
@@ -142,32 +147,55 @@ int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
   return static_cast<int>(value);
 }
 
-void load(TextReader& in, NumberMode mode, EchoTable& table) {
-  auto loaded = std::make_unique<EchoTable>(table);
-  loaded->echo_count = read_count(in, mode, max_echoes, "echo count");
-  for (int slot = 1; slot <= loaded->echo_count; ++slot) {
-    EchoEntry& entry = loaded->slots[slot];
+void load_entries(TextReader& in, NumberMode mode, EchoTable& loaded, LineEnds& found) {
+  loaded.echo_count = read_count(in, mode, max_echoes, "echo count");
+  for (int slot = 1; slot <= loaded.echo_count; ++slot) {
+    EchoEntry& entry = loaded.slots[slot];
     entry.area_number = stored_number(read_number(in, "area number"), mode, "area number");
     entry.origin_count = read_count(in, mode, max_origin_lines, "origin count");
     for (int line = 1; line <= entry.origin_count; ++line) {
       entry.origin_lines[line] =
           fixed_text(in.read_line(origin_line_length, "origin line"), origin_line_length);
+      if (in.last_end_lone_lf()) found.lone_lf.emplace_back(slot, line);
     }
   }
+}
+
+void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nullptr) {
+  LineEnds found;
+  auto loaded = std::make_unique<EchoTable>(table);
+  try {
+    load_entries(in, mode, *loaded, found);
+  } catch (const Failure& f) {
+    // An LF inside an origin line of a CR LF file (a hand-made set) ends the
+    // line there, and its rest is read as what follows: say so, as that is
+    // what made the data wrong.
+    if ((f.kind != FailureKind::bad_data && f.kind != FailureKind::end_of_data) ||
+        found.lone_lf.empty() || !in.cr_line_ends_seen())
+      throw;
+    const auto [slot, line] = found.lone_lf.front();
+    throw Failure(f.kind, std::string(f.what()) + " (origin line " + std::to_string(line) +
+                              " of echo " + std::to_string(slot) +
+                              " ends at an LF without a CR, so the rest of that line was read "
+                              "as what follows it)");
+  }
   table = std::move(*loaded);
+  found.cr = in.cr_line_ends_seen();
+  if (ends != nullptr) *ends = std::move(found);
 }
 
 }  // namespace
 
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
-                     long lock_wait_ms) {
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls,
+                     LineEnds* ends, long lock_wait_ms) {
   auto file =
       std::make_unique<dos::InputFile>(dos_name, dos::Reading{.named_by = {},
                                                               .most_bytes = most_set_file_bytes,
                                                               .lock_wait_ms = lock_wait_ms});
   TextReader in(*file);
+  if (nuls == NulRule::kept) in.keep_nul_characters();
   try {
-    load(in, mode, table);
+    load(in, mode, table, ends);
   } catch (const Failure& f) {
     // Failures of the file itself name it already; those of its data not.
     if (f.kind != FailureKind::end_of_data && f.kind != FailureKind::bad_data) throw;

@@ -117,10 +117,12 @@ void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::str
   }
 }
 
-int flush_folder(int folder, const char* path) {
-  // A handle made for looking up names (O_PATH) cannot be flushed: the
-  // folder is opened for reading, through that handle.
-  FileHandle fd(::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+int flush_folder(int folder) {
+  if (::fsync(folder) == 0 || errno == EINVAL) return 0;
+  if (errno != EBADF) return errno;
+  // A handle made for looking up names (O_PATH), or the current folder,
+  // cannot be flushed as it is: the folder is opened for reading through it.
+  FileHandle fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return errno;
   return ::fsync(fd.get()) == 0 || errno == EINVAL ? 0 : errno;
 }

@@ -70,11 +70,11 @@ inline constexpr int lock_wait_seconds = 30;
 /// goes on without it.
 void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::string_view dos_name);
 
-/// Flushes the folder `path` seen from `folder` (a handle, any kind, or
-/// AT_FDCWD; "." for the folder itself), so that a new name or a rename in
-/// it is on disk.  0, or the errno of the step that failed; a file system
-/// that cannot flush a folder (EINVAL) has nothing to flush.
-int flush_folder(int folder, const char* path = ".");
+/// Flushes the folder `folder` (a handle of any kind, or AT_FDCWD), so that
+/// a new name or a rename in it is on disk.  0, or the errno of the step
+/// that failed; a file system that cannot flush a folder (EINVAL) has
+/// nothing to flush.
+int flush_folder(int folder);
 
 /// `part` in the host folder `folder`: one "/" between them unless the folder
 /// is empty (the current one) or ends in "/" already.

@@ -135,7 +135,11 @@ FileHandle starting_folder(std::string_view dos_name, std::string_view& rest) {
     rest.remove_prefix(2);
     return folder;
   }
-  if (!rest.empty() && is_separator(rest.front())) return open_folder(AT_FDCWD, "/");
+  if (!rest.empty() && is_separator(rest.front())) {
+    FileHandle root = open_folder(AT_FDCWD, "/");
+    if (!root) fail_errno(FailureKind::unusable_name, dos_name);  // never the current one instead
+    return root;
+  }
   return FileHandle();
 }
 
@@ -175,6 +179,8 @@ void insert_target(std::deque<Part>& pending, const std::string& target, std::si
 /// As many links as the kernel follows in one lookup.
 constexpr int most_links = 40;
 
+/// One resolution in progress: the folder reached so far (in `r`) and the
+/// parts still to walk from it.
 struct Walk {
   std::string_view dos_name;
   const NameRules& rules;
@@ -223,7 +229,10 @@ struct Walk {
     refuse_untrusted_link(r.folder(), st, text, named_file && last, rules.refusal, dos_name);
     named_file = false;
     if (last) r.through_link = true;
-    if (text.front() == '/') r.folder_handle = open_folder(AT_FDCWD, "/");
+    if (text.front() == '/') {
+      r.folder_handle = open_folder(AT_FDCWD, "/");
+      if (!r.folder_handle) fail_errno(rules.refusal, dos_name);  // never the current one instead
+    }
     insert_target(pending, text, p.shown_end);
     return true;
   }
@@ -282,10 +291,6 @@ struct Walk {
     return true;
   }
 };
-
-}  // namespace
-
-namespace {
 
 ResolvedName walk(std::string_view dos_name, bool must_exist, const NameRules& rules) {
   refuse_unusable_characters(dos_name, must_exist);
