@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
   // around it.
   const bool quiet =
       options.quiet || (!options.outputs.template_file.empty() && options.outputs.output.empty());
-  const bool causes = quiet || !::isatty(STDERR_FILENO);
+  // An output in place of echoorig.ctl is no part of the PC program's
+  // screen: its refusals (every bad line) are told on a terminal too.
+  const bool causes = quiet || !::isatty(STDERR_FILENO) || options.outputs.any();
   PickerScreen screen{std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet,
                       options.verbose ? &std::cerr : nullptr};
   // A terminal gets its own colours back however the run ends.
