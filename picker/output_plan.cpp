@@ -1,5 +1,10 @@
 #include "picker/output_plan.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/file_removal.h"
@@ -79,9 +84,23 @@ std::string readable_bytes(std::string_view bytes) {
   return out;
 }
 
+/// A file larger than the file size limit (ulimit -f) fails its write
+/// for sure: told before the first file is written, so that a limit
+/// leaves every file as it was, not only those from the first too large.
+void refuse_files_past_size_limit(const OutputPlan& plan) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  for (const PlannedFile& file : plan.files) {
+    if (!file.name.empty() && file.bytes.size() > limit.rlim_cur) {
+      throw Failure(FailureKind::write_error, shown_target(file) + ": " + std::strerror(EFBIG));
+    }
+  }
+}
+
 }  // namespace
 
 void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose) {
+  refuse_files_past_size_limit(plan);
   for (const PlannedFile& file : plan.files) {
     if (file.name.empty()) {
       out << file.bytes;
@@ -102,6 +121,7 @@ void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose
 
 void show_plan(const OutputPlan& plan, bool readable, std::ostream& out, std::ostream& err,
                bool verbose) {
+  refuse_files_past_size_limit(plan);
   for (const PlannedFile& file : plan.files) {
     if (plan.per_echo) out << "==> " << shown_target(file) << " <==\n";
     out << (readable ? readable_bytes(file.bytes) : file.bytes);

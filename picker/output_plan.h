@@ -71,7 +71,8 @@ struct OutputPlan {
 
 /// Writes the planned files in order, each through dos::replace_file (to
 /// `out` for standard output), and removes each one's index after it.  A
-/// failure part way throws it: the files before stay written, the one that
+/// file larger than the file size limit is refused (write_error) before
+/// the first is written.  A failure part way throws it: the files before stay written, the one that
 /// failed keeps its old bytes, the rest are not touched.  With `verbose`,
 /// each file written and index removed is told there, and the notes.
 void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose);
@@ -79,6 +80,7 @@ void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose
 /// What a dry run shows of the plan on `out`: the bytes each file would get
 /// (headed "==> NAME <==" for one file per echo), as CP437 glyphs in UTF-8
 /// with LF line ends when `readable`; on `err`, each index that would be
-/// removed, and with `verbose` the notes.
+/// removed, and with `verbose` the notes.  A file larger than the file size
+/// limit is refused first, as write_plan refuses it.
 void show_plan(const OutputPlan& plan, bool readable, std::ostream& out, std::ostream& err,
                bool verbose);

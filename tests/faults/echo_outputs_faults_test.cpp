@@ -120,6 +120,28 @@ TEST_F(EchoOutputFaults, AFileSizeLimitStopsTheWriteAndLeavesTheFilesWhole) {
             (std::vector<std::string>{"SET.CTL", "msgs.ini", "o", "subs.txt", "tags.txt"}));
 }
 
+// The first file fits under the limit, a later one does not: the run stops
+// before the first is written, its dry run with it.
+TEST_F(EchoOutputFaults, AFileSizeLimitALaterFilePassesStopsTheRunBeforeAnyWrite) {
+  EchoTable uneven = set;
+  uneven.slots[1].origin_count = 1;  // 18 bytes; the others 72
+  write_file("SET.CTL", origin_set_bytes(uneven));
+  ASSERT_EQ(mkdir("o", 0755), 0);
+  RunOptions limit;
+  limit.file_size_limit = 40;
+  for (const auto& args : {each_run, dry(each_run)}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult r = faults::run_tolva(args, limit);
+    EXPECT_EQ(r.exit_status, 73) << r.output;
+    EXPECT_NE(r.output.find("tolva: o/fourteen.org: File too large"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(faults::folder_entries("o"), std::vector<std::string>{});
+  }
+  RunResult r = faults::run_tolva(each_run);  // without the limit
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(read_file("o/seven.org"), "new echo 1 line 1\n");
+}
+
 // ---- Links the BBS user planted -------------------------------------------------
 
 constexpr uid_t bbs_user = 1001;
