@@ -58,6 +58,20 @@ void require_echo_tags(const DrawnSets& drawn, std::string_view needed_by) {
   if (!refusals.empty()) throw Failure(FailureKind::bad_data, refusals);
 }
 
+std::string read_bounded_file(std::string_view dos_name, std::size_t bound) {
+  dos::InputFile file(dos_name);
+  std::string bytes;
+  for (std::string_view block = file.read_block(); !block.empty(); block = file.read_block()) {
+    bytes.append(block);
+    if (bytes.size() > bound) {
+      throw Failure(FailureKind::bad_data, dos::shown_name(dos_name) + ": more than " +
+                                               std::to_string(bound >> 20) +
+                                               " MiB, more than any such file holds");
+    }
+  }
+  return bytes;
+}
+
 std::string_view field_text(std::string_view origin_line) {
   std::size_t end = origin_line.find_last_not_of(' ');
   return origin_line.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -107,6 +121,11 @@ void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose
       out.flush();
       if (!out) throw Failure(FailureKind::read_error, "standard output could not be written");
       continue;
+    }
+    if (file.read_as && read_bounded_file(file.name, file.bound) != *file.read_as) {
+      throw Failure(FailureKind::busy, shown_target(file) +
+                                           ": changed by another program while tolva read it; "
+                                           "try again");
     }
     dos::replace_file(file.name, file.bytes);
     if (verbose) *verbose << "tolva: wrote " << shown_target(file) << '\n';
