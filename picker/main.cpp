@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 
 #include "picker/batch_runs.h"
 #include "picker/options.h"
@@ -49,7 +50,13 @@ int main(int argc, char** argv) {
   remove_stale_temporary_files("", std::time(nullptr));
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
-  if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  // A run on a screen clears it at its end: there the seed is told once the
+  // screen is done, so that it stays in view.
+  const bool screen_run = options.mode == PickerMode::run && on_a_terminal() && !options.quiet;
+  auto tell_seed = [&] {
+    if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  };
+  if (!screen_run) tell_seed();
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
     case PickerMode::dry_run:
@@ -72,8 +79,12 @@ int main(int argc, char** argv) {
   // An output in place of echoorig.ctl is no part of the PC program's
   // screen: its refusals (every bad line) are told on a terminal too.
   const bool causes = quiet || !::isatty(STDERR_FILENO) || options.outputs.any();
+  // What -v tells of an output's files waits, on a screen, for its last
+  // clear, as the seed does.
+  std::ostringstream told_on_screen;
+  std::ostream* told = !options.verbose ? nullptr : screen_run ? &told_on_screen : &std::cerr;
   PickerScreen screen{std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet,
-                      options.verbose ? &std::cerr : nullptr};
+                      told};
   // A terminal gets its own colours back however the run ends.
   if (screen.ansi) {
     set_give_back_text(ansi_reset);
@@ -81,7 +92,13 @@ int main(int argc, char** argv) {
   }
   // echoorig.ctl is written whatever became of the screen's lines; a failed
   // write of them still ends the run with its own status.
-  return output_status(
-      "tolva", std::cout, std::cerr,
-      picker_run(options.command_line, seed, screen, options.also, &options.outputs));
+  const int status =
+      output_status("tolva", std::cout, std::cerr,
+                    picker_run(options.command_line, seed, screen, options.also, &options.outputs));
+  if (screen_run) {
+    // After the screen's last clear, which output_status flushed.
+    tell_seed();
+    std::cerr << told_on_screen.str() << std::flush;
+  }
+  return status;
 }
