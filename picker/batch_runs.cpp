@@ -1,9 +1,11 @@
 #include "picker/batch_runs.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "picker/echo_outputs.h"
 #include "picker/origin_check.h"
 #include "picker/picker.h"
 #include "platform/dos/append_preview.h"
@@ -22,7 +24,7 @@ int failed(const Failure& failure, std::string_view set_in_hand, BatchOutput& o)
   if (failure.kind == FailureKind::not_found) {
     o.err << dos::shown_name(set_in_hand) << not_found_message << '\n';
   } else {
-    o.err << "tolva: " << failure.what() << '\n';
+    tell_cause(o.err, failure.what());
   }
   return exit_status(failure.kind);
 }
@@ -88,6 +90,9 @@ int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, Ba
     } catch (const Failure& failure) {
       refusal = failure;
     }
+    // What the checks' lookups left in errno is no cause of an output's
+    // failure, which output_status tells by it.
+    errno = 0;
     if (!refusal) tell_what_append_does(shape, o);
     if (readable) {
       o.out << (shape.line_end.empty() ? "" : "\n") << readable_lines(lines);
@@ -97,6 +102,21 @@ int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, Ba
     if (int status = written(o)) return status;
     if (refusal) throw *refusal;
     return 0;
+  } catch (const Failure& failure) {
+    return failed(failure, request.set_in_hand, o);
+  } catch (const std::exception& e) {
+    return internal_error(e, o);
+  }
+}
+
+int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
+            std::span<const std::string> also, const EchoOutputs& outputs, bool verbose) {
+  PickerRequest request;
+  try {
+    OutputPlan plan =
+        plan_echo_outputs(command_line, seed, also, outputs, request, SetLocks::tried);
+    show_plan(plan, readable, o.out, o.err, verbose);
+    return written(o);
   } catch (const Failure& failure) {
     return failed(failure, request.set_in_hand, o);
   } catch (const std::exception& e) {

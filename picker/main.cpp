@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 
 #include "picker/batch_runs.h"
 #include "picker/options.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
     case PickerMode::dry_run:
+      if (options.outputs.any()) {
+        return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also,
+                       options.outputs, options.verbose);
+      }
       return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also);
     case PickerMode::check:
       return check_run({options.address, options.akas}, options.command_line, batch, options.also);
@@ -64,9 +69,19 @@ int main(int argc, char** argv) {
   // The screen says what the PC program said; where standard error is no
   // terminal (cron's mail, a log), or --quiet silences the screen, the cause
   // of a failure goes there too.
-  const bool causes = options.quiet || !::isatty(STDERR_FILENO);
-  PickerScreen screen{std::cout, on_a_terminal() && !options.quiet, causes ? &std::cerr : nullptr,
-                      options.quiet, &std::cerr};
+  // A template's text on standard output is the run's output: no screen
+  // around it.
+  const bool quiet =
+      options.quiet || (!options.outputs.template_file.empty() && options.outputs.output.empty());
+  // An output in place of echoorig.ctl is no part of the PC program's
+  // screen: its refusals (every bad line) are told on a terminal too.
+  const bool causes = quiet || !::isatty(STDERR_FILENO) || options.outputs.any();
+  // What -v tells of an output's files waits, on a screen, for its last
+  // clear, as the seed does.
+  std::ostringstream told_on_screen;
+  std::ostream* told = !options.verbose ? nullptr : screen_run ? &told_on_screen : &std::cerr;
+  PickerScreen screen{
+      std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet, told, &std::cerr};
   // A terminal gets its own colours back however the run ends.
   if (screen.ansi) {
     set_give_back_text(ansi_reset);
@@ -74,8 +89,13 @@ int main(int argc, char** argv) {
   }
   // echoorig.ctl is written whatever became of the screen's lines; a failed
   // write of them still ends the run with its own status.
-  const int status = output_status("tolva", std::cout, std::cerr,
-                                   picker_run(options.command_line, seed, screen, options.also));
-  if (screen_run) tell_seed();  // after the screen's last clear, which output_status flushed
+  const int status =
+      output_status("tolva", std::cout, std::cerr,
+                    picker_run(options.command_line, seed, screen, options.also, &options.outputs));
+  if (screen_run) {
+    // After the screen's last clear, which output_status flushed.
+    tell_seed();
+    std::cerr << told_on_screen.str() << std::flush;
+  }
   return status;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "picker/echo_outputs.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/file_writing.h"
 #include "platform/process/exit_status.h"
@@ -66,10 +67,6 @@ void restore_colours(PickerScreen& s) {
 // ---------------------------------------------------------------------------
 // Command line and generator
 
-namespace {
-
-/// The command line in the PC's bytes: it arrives in UTF-8, as the shell
-/// and cron pass it, and names the file whose name shows the same.
 std::string pc_bytes(std::string_view command_line) {
   std::optional<std::string> bytes = dos::name_from_host_text(command_line);
   if (!bytes) {
@@ -78,8 +75,6 @@ std::string pc_bytes(std::string_view command_line) {
   }
   return *bytes;
 }
-
-}  // namespace
 
 PickerRequest take_command_line(std::string_view command_line) {
   // The text up to its CR, as DOS handed it over; a crontab or a script
@@ -198,7 +193,7 @@ std::string chosen_lines(std::string_view command_line, std::uint64_t seed, Pick
 }
 
 int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen,
-               std::span<const std::string> also) {
+               std::span<const std::string> also, const EchoOutputs* outputs) {
   if (!screen.quiet) {
     clear_screen(screen);
     print_line(screen, picker_banner, 15, 4);
@@ -209,6 +204,13 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
   // From here on every failure ends the run through the handler below.
   PickerRequest request;
   try {
+    if (outputs && outputs->any()) {
+      if (!screen.quiet) print_line(screen, "", 11, 0);
+      write_echo_outputs(command_line, seed, also, *outputs, request, screen.out, screen.told);
+      if (!screen.quiet) clear_screen(screen);
+      restore_colours(screen);
+      return exit_code::ok;
+    }
     std::string lines = chosen_lines(command_line, seed, request, also);
 
     dos::AppendShape shape;
@@ -235,7 +237,7 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
       }
     }
     restore_colours(screen);
-    if (screen.causes) *screen.causes << "tolva: " << failure.what() << '\n';
+    if (screen.causes) tell_cause(*screen.causes, failure.what());
     return exit_status(failure.kind);
   } catch (const std::exception& e) {
     // Out of memory or the like: no message is known for it.
@@ -253,10 +255,25 @@ std::string hidden_mark_note(const dos::AppendShape& shape) {
          " after it and the lines /A adds are not read\n";
 }
 
+void tell_cause(std::ostream& err, std::string_view cause) {
+  while (true) {
+    std::size_t end = cause.find('\n');
+    err << "tolva: " << cause.substr(0, end) << '\n';
+    if (end == std::string_view::npos) break;
+    cause.remove_prefix(end + 1);
+  }
+}
+
 std::string picker_usage() {
   return "Usage: tolva [-q] [-v] [--seed=N] [--also=SET]... [/A ]SETNAME\n"
          "       tolva --dry-run [-v] [--seed=N] [--also=SET]... [/A ]SETNAME\n"
-         "       tolva --check=ADDRESS [--aka=AREAS=AKA]... [--also=SET]... [/A ]SETNAME\n"
+         "       tolva --check=ADDRESS [--for=TARGET] [--aka=AREAS=AKA]... [--also=SET]...\n"
+         "             [/A ]SETNAME\n"
+         "       tolva [--dry-run] [-q] [-v] [--seed=N] [--also=SET]... OUTPUT SETNAME\n"
+         "  with OUTPUT one of\n"
+         "       --each=PATTERN [--tags=FILE] [--lines=all] [--charset=utf-8] [--eol=crlf]\n"
+         "       --synchronet=MSGS.INI --tags=FILE\n"
+         "       --template=FILE [--tags=FILE] [--output=FILE] [--charset=utf-8]\n"
          "Loads the origin set SETNAME, chooses one origin line at random for each of\n"
          "its echoes and writes them to echoorig.ctl in the current directory, one line\n"
          "per echo.  With /A the lines are added to the end of echoorig.ctl instead.\n"
@@ -283,13 +300,33 @@ std::string picker_usage() {
          "                     same one write; may be given again\n"
          "  --seed=N           draw from seed N (0 to 18446744073709551615): the same N\n"
          "                     and set give the same lines\n"
+         "  --tags=FILE        the echoes' tags: lines AREA TAG (AREA 1-200; # comments)\n"
+         "  --each=PATTERN     one file per echo in place of echoorig.ctl, named by\n"
+         "                     PATTERN's {area}, {tag} and {tag_lower} ({{ and }} for\n"
+         "                     braces), holding the line drawn for the echo; GoldED+'s\n"
+         "                     index beside each (its name with .sdx) is removed\n"
+         "  --lines=all        with --each: every line of the echo, in order\n"
+         "  --charset=CHARSET  cp437 (the set's bytes, the default) or utf-8\n"
+         "  --eol=EOL          with --each: lf (the default) or crlf after each line\n"
+         "  --synchronet=MSGS.INI\n"
+         "                     set fidonet_origin= of each tagged sub ([sub:TAG]) to the\n"
+         "                     line drawn for its echo, every other byte kept; a line\n"
+         "                     of an echo longer than 50 characters is refused\n"
+         "  --template=FILE    the lines of a template, filled for every echo, in place\n"
+         "                     of echoorig.ctl, on standard output or into --output=FILE\n"
+         "  --for=TARGET       with --check: measure by the limits of ftn (the default),\n"
+         "                     synchronet, mystic or golded\n"
          "  -q, --quiet        no banner and no wait message; a failure's cause still\n"
          "                     goes to standard error\n"
-         "  -v, --verbose      tell the seed drawn from on standard error (seed N),\n"
-         "                     on a terminal after the screen's last clear\n"
+         "  -v, --verbose      tell the seed drawn from on standard error (seed N), and\n"
+         "                     each file an OUTPUT wrote or removed; on a terminal after\n"
+         "                     the screen's last clear\n"
          "  -h, --help         show this help\n"
          "  --version          show the version\n"
-         "--check goes with neither --dry-run, --seed nor --verbose.\n"
+         "--check goes with neither --dry-run, --seed nor --verbose, nor with an OUTPUT;\n"
+         "an OUTPUT goes with no other OUTPUT and not with /A.  Every file an OUTPUT\n"
+         "writes is checked before the first is written; a full disk part way leaves\n"
+         "each file whole, those before it new, the rest old.\n"
          "\n"
          "Exit status:\n"
          "   0  done; with --check, nothing found\n"
@@ -297,13 +334,20 @@ std::string picker_usage() {
          "  64  unusable name (wildcard, control character, unmapped drive, missing\n"
          "      folder, a folder where a file belongs, or /A with nothing after it),\n"
          "      an unknown option, options that do not go together, or a bad seed,\n"
-         "      address or --aka\n"
-         "  65  an origin set holds a bad number or ends before its last line\n"
-         "  66  an origin set was not found, or no name was given\n"
-         "  73  echoorig.ctl could not be written (read-only, a folder, a full disk)\n"
-         "  74  an origin set could not be read, or standard output not written\n"
+         "      address, --aka or PATTERN; a file of --each that the run reads\n"
+         "  65  an origin set holds a bad number or ends before its last line; a bad\n"
+         "      line of the tags file, an echo without a tag where the OUTPUT needs one,\n"
+         "      a tag that names no sub, a line that does not fit fidonet_origin=, two\n"
+         "      echoes for one file or sub (each told as FILE:LINE: cause)\n"
+         "  66  an origin set, the tags file or msgs.ini was not found, or no name\n"
+         "      was given\n"
+         "  73  echoorig.ctl, or a file of an OUTPUT, could not be written (read-only,\n"
+         "      a folder, a full disk)\n"
+         "  74  an origin set, the tags file or msgs.ini could not be read, or\n"
+         "      standard output not written\n"
          "  75  a lock held by another program for 30 s: echoorig.ctl's with /A, or an\n"
-         "      origin set's; try again later (--dry-run: at once)\n"
+         "      origin set's; --synchronet: msgs.ini changed by another program while\n"
+         "      it was read; try again later (--dry-run: at once)\n"
          "With --also, the first set that fails gives the status, and nothing is written.\n";
 }
 

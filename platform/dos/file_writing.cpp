@@ -253,7 +253,7 @@ FileHandle append_target(const ResolvedName& r, std::string_view dos_name, bool 
 
 }  // namespace
 
-void check_replace(std::string_view dos_name, std::string_view bytes) {
+void check_replace(std::string_view dos_name, std::string_view bytes, LockTry lock) {
   ResolvedName r = replace_target(dos_name);
   if (!r.exists) refuse_unless_folder_takes_file(r, dos_name);
   refuse_past_size_limit(bytes.size(), dos_name);
@@ -274,7 +274,7 @@ void check_replace(std::string_view dos_name, std::string_view bytes) {
   if (::fstat(fd.get(), &st) != 0) fail_errno(FailureKind::write_error, dos_name);
   refuse_unless_regular(st, FailureKind::write_error, dos_name);
   refuse_foreign_hard_link(r.folder(), st, HardLinkUse::written_in_place, dos_name);
-  lock_within(fd.get(), LOCK_EX, 0, FailureKind::write_error, dos_name);
+  if (lock == LockTry::once) lock_within(fd.get(), LOCK_EX, 0, FailureKind::write_error, dos_name);
   refuse_without_blocks(room, bytes.size(), held_bytes(st), dos_name);
 }
 

@@ -37,8 +37,10 @@ void replace_file(std::string_view dos_name, std::string_view bytes);
 /// (ENOSPC, measured by fstatvfs on the folder's handle) or the new file
 /// would pass the file size limit (EFBIG, RLIMIT_FSIZE); busy at once where
 /// the file would be written in place and another program holds its lock.
-/// Changes nothing.  For a dry run.
-void check_replace(std::string_view dos_name, std::string_view bytes);
+/// Changes nothing.  For a dry run; a run that checks every target before
+/// it writes the first (one file per echo) leaves the lock to the write.
+enum class LockTry { once, left_to_the_write };
+void check_replace(std::string_view dos_name, std::string_view bytes, LockTry lock = LockTry::once);
 
 /// The end of a DOS text file that an append takes the place of.  A DOS
 /// text file may carry a Ctrl-Z end mark, padded to a 128-byte record by

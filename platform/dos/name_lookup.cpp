@@ -266,7 +266,7 @@ struct Walk {
       r.last = entry;
       return false;
     }
-    if (S_ISLNK(st.st_mode)) {
+    if (S_ISLNK(st.st_mode) && (!last || rules.follow_last_link)) {
       if (!follow_link(entry, p, last)) pending.push_front(std::move(p));
       return true;
     }

@@ -66,6 +66,10 @@ struct NameRules {
   /// a missing file reached through a link (never to be made): for a file
   /// that is read as empty when missing, where such a link tells nothing.
   bool dangling_link_is_missing = false;
+  /// False: a last part that is a link ends the walk at the link itself
+  /// (`st` tells it), for a step that acts on the name, not on what it
+  /// leads to (removing a file another program keeps beside ours).
+  bool follow_last_link = true;
 };
 
 /// Where a DOS name leads, found once: the folder the last part stands in,
