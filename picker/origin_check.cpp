@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "picker/picker.h"
 #include "platform/dos/dos_name.h"
@@ -187,7 +186,7 @@ bool covers(const Aka& aka, int area) {
 
 const std::string& CheckAddresses::for_area(double area_number, bool* is_aka) const {
   if (is_aka) *is_aka = false;
-  if (area_number >= 1 && area_number <= 200 && area_number == std::floor(area_number)) {
+  if (area_number >= 1 && area_number <= 200 && area_number == static_cast<int>(area_number)) {
     for (const Aka& aka : akas) {
       if (covers(aka, static_cast<int>(area_number))) {
         if (is_aka) *is_aka = true;
@@ -213,7 +212,7 @@ std::optional<int> area_in_two_akas(const std::vector<Aka>& akas) {
 namespace {
 
 bool is_message_area(double area_number) {
-  return area_number >= 1 && area_number <= 200 && area_number == std::floor(area_number);
+  return area_number >= 1 && area_number <= 200 && area_number == static_cast<int>(area_number);
 }
 
 /// The first earlier echo of the same area, or 0.

@@ -1,7 +1,12 @@
 #include "shared/origin_set.h"
 
+#include <locale.h>
+
+#include <cerrno>
 #include <charconv>
-#include <cmath>
+#include <cfloat>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/dos/dos_file.h"
@@ -17,20 +22,15 @@ std::string fixed_text(std::string_view text, std::size_t n) {
   return out;
 }
 
-namespace {
+EchoTable picker_initial_table() { return EchoTable{}; }
 
-EchoTable table_filled_with(char fill) {
+EchoTable blank_table() {
   EchoTable table;
   for (EchoEntry& entry : table.slots) {
-    for (std::string& line : entry.origin_lines) line.assign(origin_line_length, fill);
+    for (std::string& line : entry.origin_lines) line.assign(origin_line_length, ' ');
   }
   return table;
 }
-
-}  // namespace
-
-EchoTable picker_initial_table() { return table_filled_with('\0'); }
-EchoTable blank_table() { return table_filled_with(' '); }
 
 // ---------------------------------------------------------------------------
 // Reading the set
@@ -67,6 +67,26 @@ bool is_decimal(std::string_view t) {
                 std::string(what) + ": \"" + cp437_to_utf8(text) + "\" is not a usable number");
 }
 
+/// The value of a decimal number text (is_decimal); false when it is out of
+/// range.
+bool decimal_value(const std::string& text, double& value) {
+  // strtod of the C library in its "C" locale, whatever locale the program
+  // runs in: correctly rounded, as from_chars is, but without the rounding
+  // mode calls that would bring in the maths library.  The text is a
+  // decimal number already (is_decimal), so nothing else is read.
+  static const locale_t c_numbers = ::newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+  if (c_numbers == locale_t{}) return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = ::strtod_l(text.c_str(), &end, c_numbers);
+  if (end != text.c_str() + text.size()) return false;
+  // Out of range means too large, or so small that it became 0; a number
+  // that stays a subnormal one is taken, as from_chars takes it.
+  if (errno == ERANGE && (v == 0 || v > DBL_MAX || v < -DBL_MAX)) return false;
+  value = v;
+  return true;
+}
+
 /// Longest number text kept; a longer one is no number a program could
 /// have written, and is refused without being held in memory.
 constexpr std::size_t max_number_text = 400;
@@ -96,22 +116,28 @@ double read_number(TextReader& in, const char* what) {
   }
 
   if (too_long || !is_decimal(text)) bad_number(text, what);
-  std::string_view digits = text;
-  if (digits.front() == '+') digits.remove_prefix(1);  // from_chars takes no plus sign
   double value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) bad_number(text, what);
+  if (!decimal_value(text, value)) bad_number(text, what);
   return value + 0.0;  // -0 reads as 0
+}
+
+/// Whether x has no fraction.  From 2^52 on every double is whole.
+bool is_whole(double x) {
+  if (!(x > -0x1p52 && x < 0x1p52)) return true;
+  return static_cast<double>(static_cast<std::int64_t>(x)) == x;
 }
 
 }  // namespace
 
 double round_half_even(double x) {
-  double below = std::floor(x);
-  double rest = x - below;
-  if (rest > 0.5) return below + 1;
-  if (rest < 0.5) return below;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+  // Beyond 2^52 (and for 0, infinity) there is no fraction to round.
+  if (x == 0 || !(x > -0x1p52 && x < 0x1p52)) return x;
+  const std::int64_t toward_zero = static_cast<std::int64_t>(x);
+  const std::int64_t below = static_cast<double>(toward_zero) > x ? toward_zero - 1 : toward_zero;
+  double rest = x - static_cast<double>(below);
+  if (rest > 0.5) return static_cast<double>(below + 1);
+  if (rest < 0.5) return static_cast<double>(below);
+  return static_cast<double>(below % 2 == 0 ? below : below + 1);
 }
 
 namespace {
@@ -131,7 +157,7 @@ double stored_number(double value, NumberMode mode, const char* what) {
 /// within 0..limit, so that loading never stores outside the table.
 int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
   double value = stored_number(read_number(in, what), mode, what);
-  if (value != std::floor(value)) {
+  if (!is_whole(value)) {
     throw Failure(FailureKind::bad_data, std::string(what) + " has a fraction");
   }
   if (value < 0 || value > limit) {
@@ -141,18 +167,31 @@ int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
 }
 
 void load(TextReader& in, NumberMode mode, EchoTable& table) {
-  auto loaded = std::make_unique<EchoTable>(table);
+  // Read into a table of its own, so that `table` changes only when the
+  // whole file loaded; then only what was read moves over (no line is
+  // copied), and every position not read keeps what it held.
+  auto loaded = std::make_unique<EchoTable>();
   loaded->echo_count = read_count(in, mode, max_echoes, "echo count");
   for (int slot = 1; slot <= loaded->echo_count; ++slot) {
     EchoEntry& entry = loaded->slots[slot];
     entry.area_number = stored_number(read_number(in, "area number"), mode, "area number");
     entry.origin_count = read_count(in, mode, max_origin_lines, "origin count");
     for (int line = 1; line <= entry.origin_count; ++line) {
-      entry.origin_lines[line] =
-          fixed_text(in.read_line(origin_line_length, "origin line"), origin_line_length);
+      std::string& text = entry.origin_lines[line];
+      text = in.read_line(origin_line_length, "origin line");
+      text.resize(origin_line_length, ' ');
     }
   }
-  table = std::move(*loaded);
+  table.echo_count = loaded->echo_count;
+  for (int slot = 1; slot <= loaded->echo_count; ++slot) {
+    EchoEntry& from = loaded->slots[slot];
+    EchoEntry& to = table.slots[slot];
+    to.area_number = from.area_number;
+    to.origin_count = from.origin_count;
+    for (int line = 1; line <= from.origin_count; ++line) {
+      to.origin_lines[line].swap(from.origin_lines[line]);
+    }
+  }
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ double round_half_even(double x);
 /// even, out of range a failure); the picker keeps the value as read.
 enum class NumberMode { editor, picker };
 
-/// The picker's table before loading: all numbers 0, every line 60 NULs.
+/// The picker's table before loading: all numbers 0, no line held (each
+/// empty).  The picker reads no position that was not loaded: an entry's
+/// draw falls among its own lines, and an entry without lines writes none.
 EchoTable picker_initial_table();
 /// The editor's cleared table: all numbers 0, every line 60 blanks.
 EchoTable blank_table();
