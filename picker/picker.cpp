@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "platform/process/failure.h"
 #include "platform/text/cp437.h"
 #include "platform/text/pc_colours.h"
+#include "shared/number_text.h"
 
 namespace {
 constexpr std::string_view makers_notice = "Random origin lines for QBBS echo areas, by KEST";
@@ -148,12 +148,7 @@ int draw_origin_line(std::uint64_t draw, int origin_count) {
   return std::clamp(static_cast<int>(lifted >> 53), 1, origin_count);
 }
 
-std::string area_number_text(double area_number) {
-  char text[512];
-  auto [end, error] =
-      std::to_chars(text, text + sizeof text, area_number + 0.0, std::chars_format::fixed);
-  return error == std::errc() ? std::string(text, end) : "0";
-}
+std::string area_number_text(double area_number) { return shortest_plain_text(area_number + 0.0); }
 
 std::string output_line(double area_number, std::string_view origin_line) {
   std::string line = area_number_text(area_number);

@@ -3,7 +3,6 @@
 #include <locale.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/text_reader.h"
 #include "platform/text/cp437.h"
+#include "shared/number_text.h"
 
 // ---------------------------------------------------------------------------
 // Fixed text and the initial tables
@@ -220,9 +220,7 @@ namespace {
 
 /// A number right-justified in three columns, then CR LF.
 std::string number_line(double value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value + 0.0);
-  std::string digits = error == std::errc() ? std::string(text, end) : "0";
+  std::string digits = shortest_text(value + 0.0);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
   return digits + "\r\n";
 }

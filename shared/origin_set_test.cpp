@@ -51,13 +51,37 @@ std::optional<double> from_chars_value(std::string text) {
 // double, bit for bit, as from_chars gives, and out of range exactly where
 // from_chars finds it so (too large, or below the smallest subnormal).
 TEST(OriginSetNumbers, ReadBitForBitAsFromChars) {
-  std::vector<std::string> texts = {
-      "0", "-0", "+0.000", "1", "+42", "-5", "0.1", "2.5", "1e300", "1e308", "1.7976931348623157e308",
-      "1.7976931348623159e308", "1e309", "-1e309", "2.2250738585072014e-308", "4.9e-324",
-      "2.4703282292062328e-324", "2.4703282292062327e-324", "1e-400", "123456789012345678901234567890",
-      "9007199254740993", "0.30000000000000004441", "1" + std::string(308, '0'),
-      "1" + std::string(309, '0'), "0." + std::string(320, '0') + "1",
-      "0." + std::string(330, '0') + "1", "32767.5", "-32768.5", "1E5", "7.", ".5"};
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+0.000",
+                                    "1",
+                                    "+42",
+                                    "-5",
+                                    "0.1",
+                                    "2.5",
+                                    "1e300",
+                                    "1e308",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623159e308",
+                                    "1e309",
+                                    "-1e309",
+                                    "2.2250738585072014e-308",
+                                    "4.9e-324",
+                                    "2.4703282292062328e-324",
+                                    "2.4703282292062327e-324",
+                                    "1e-400",
+                                    "123456789012345678901234567890",
+                                    "9007199254740993",
+                                    "0.30000000000000004441",
+                                    "1" + std::string(308, '0'),
+                                    "1" + std::string(309, '0'),
+                                    "0." + std::string(320, '0') + "1",
+                                    "0." + std::string(330, '0') + "1",
+                                    "32767.5",
+                                    "-32768.5",
+                                    "1E5",
+                                    "7.",
+                                    ".5"};
   std::mt19937_64 random(2024);
   for (int i = 0; i < 3000; ++i) {
     // Random digits, a point somewhere, now and then an exponent.
@@ -91,11 +115,11 @@ TEST(OriginSetNumbers, RoundHalfEvenAsThePcRounds) {
   struct Case {
     double x, whole;
   };
-  for (Case c : {Case{0, 0}, Case{0.5, 0}, Case{1.5, 2}, Case{2.5, 2}, Case{-0.5, 0}, Case{-1.5, -2},
-                 Case{-2.5, -2}, Case{-0.3, 0}, Case{-0.7, -1}, Case{2.4999999999999996, 2},
-                 Case{32767.5, 32768}, Case{-32768.5, -32768}, Case{0x1p52 + 1, 0x1p52 + 1},
-                 Case{0x1p52 - 0.5, 0x1p52}, Case{0x1p51 + 0.5, 0x1p51}, Case{1e300, 1e300},
-                 Case{-1e300, -1e300}}) {
+  for (Case c : {Case{0, 0}, Case{0.5, 0}, Case{1.5, 2}, Case{2.5, 2}, Case{-0.5, 0},
+                 Case{-1.5, -2}, Case{-2.5, -2}, Case{-0.3, 0}, Case{-0.7, -1},
+                 Case{2.4999999999999996, 2}, Case{32767.5, 32768}, Case{-32768.5, -32768},
+                 Case{0x1p52 + 1, 0x1p52 + 1}, Case{0x1p52 - 0.5, 0x1p52},
+                 Case{0x1p51 + 0.5, 0x1p51}, Case{1e300, 1e300}, Case{-1e300, -1e300}}) {
     EXPECT_EQ(round_half_even(c.x), c.whole) << c.x;
     // As the maths library's rounding to even gives it.
     EXPECT_EQ(round_half_even(c.x), std::nearbyint(c.x)) << c.x;
@@ -270,8 +294,7 @@ TEST(OriginSetLines, PositionsNotLoadedKeepTheInitialContent) {
 
   // A smaller set loaded over a larger one: what it does not reach stays.
   EchoTable over = blank_table();
-  load_origin_set_bytes("2\r\n5\r\n2\r\nA1\r\nA2\r\n6\r\n1\r\nB1\r\n", NumberMode::editor,
-                        over);
+  load_origin_set_bytes("2\r\n5\r\n2\r\nA1\r\nA2\r\n6\r\n1\r\nB1\r\n", NumberMode::editor, over);
   load_origin_set_bytes("1\r\n7\r\n1\r\nC1\r\n", NumberMode::editor, over);
   EXPECT_EQ(over.echo_count, 1);
   EXPECT_EQ(over.slots[1].area_number, 7);
