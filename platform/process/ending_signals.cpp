@@ -35,7 +35,8 @@ constexpr int own_faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, 
 /// lines once its terminal is given back.
 constexpr unsigned end_grace_seconds = 2;
 
-bool taken = false;  ///< take_ending_signals has run
+bool taken = false;        ///< take_ending_signals has run
+bool handlers_in = false;  ///< put_in_ending_handlers has run
 /// Per signal: 1 inherited as SIG_IGN, 0 not, -1 not looked at yet.  Each
 /// is found before this program first changes that signal, so it tells
 /// what the program was started with.
@@ -161,13 +162,25 @@ void take_ending_signals() {
   // A file size limit or a reader that went away makes a write fail, which
   // the program reports, instead of killing it half-way.
   for (int sig : {SIGPIPE, SIGXFSZ}) {
-    inherited_ignored(sig);
-    signal(sig, SIG_IGN);
+    struct sigaction a {
+    }, before{};
+    a.sa_handler = SIG_IGN;
+    sigemptyset(&a.sa_mask);
+    if (sigaction(sig, &a, &before) != 0) continue;
+    ignored_known[sig] = true;
+    ignored_at_start[sig] = before.sa_handler == SIG_IGN;
   }
-  // One call a signal, as a run of tolva starts: the handler goes in and the
-  // disposition before it comes back; one that was SIG_IGN is put back.  The
-  // signals are held meanwhile, so that an ignored one arriving in between
-  // is dropped as an ignored signal is, never handled.
+}
+
+void put_in_ending_handlers() {
+  take_ending_signals();
+  if (handlers_in) return;
+  handlers_in = true;
+  // One call a signal: the handler goes in and the disposition before it
+  // comes back; one that was SIG_IGN is put back.  Until now nothing of
+  // this program changed these signals, so what comes back is what it was
+  // started with.  The signals are held meanwhile, so that an ignored one
+  // arriving in between is dropped as an ignored signal is, never handled.
   EndingSignalsHeld held;
   struct sigaction a {};
   a.sa_handler = on_ending_signal;
@@ -187,7 +200,7 @@ void take_ending_signals() {
 }
 
 void defer_end_requests(bool on) {
-  take_ending_signals();
+  put_in_ending_handlers();
   if (on) {
     end_requested = 0;
     if (null_fd < 0) null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -223,6 +236,7 @@ void end_by_signal(int signal_number) {
 // The slots
 
 void fill_give_back(int fd, const termios* modes) {
+  put_in_ending_handlers();
   give_back_armed = 0;
   give_back_fd = fd;
   if (modes != nullptr) give_back_modes = *modes;
@@ -270,6 +284,7 @@ void set_last_line_text(std::string_view text) {
 }
 
 void fill_temporary_file(std::string_view path) {
+  put_in_ending_handlers();
   std::size_t n = std::min(path.size(), sizeof temporary_path - 1);
   std::memcpy(temporary_path, path.data(), n);
   temporary_path[n] = '\0';
@@ -295,6 +310,7 @@ EndingSignalsHeld::EndingSignalsHeld() {
 EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
 void fill_rescue_slot(RescueStep step, void* program) {
+  if (step != nullptr) put_in_ending_handlers();
   rescue_step = step;
   rescue_program = program;
 }

@@ -36,7 +36,16 @@ bool inherited_ignored(int signal_number);
 /// Takes the ending signals for the program: SIGPIPE and SIGXFSZ ignored,
 /// and every ending signal not inherited ignored ends the program as above.
 /// At the start of every program and mode; a second call changes nothing.
+/// The handlers go in when there is first something to put right (a slot
+/// below is filled, requests are deferred, or put_in_ending_handlers):
+/// until then an ending signal's default action ends the program as the
+/// handler would, and a run that never needs them (a check, a dry run, a
+/// replace whose temporary file never has a name a handler could see) is
+/// spared the fifty-odd system calls.
 void take_ending_signals();
+/// Puts the handlers in now, as the first filled slot would: before a
+/// library (curses) that puts its own in where it finds the default.
+void put_in_ending_handlers();
 
 /// Puts `handler` in for `signal_number` with `flags`, unless the signal was
 /// inherited ignored; the handler before it goes into `old` when not null.
