@@ -199,6 +199,16 @@ void put_in_ending_handlers() {
   }
 }
 
+namespace {
+
+/// The handlers, in a program that took its ending signals: code that did
+/// not (a test with handlers of its own) keeps its own.
+void handlers_when_needed() {
+  if (taken) put_in_ending_handlers();
+}
+
+}  // namespace
+
 void defer_end_requests(bool on) {
   put_in_ending_handlers();
   if (on) {
@@ -236,7 +246,7 @@ void end_by_signal(int signal_number) {
 // The slots
 
 void fill_give_back(int fd, const termios* modes) {
-  put_in_ending_handlers();
+  handlers_when_needed();
   give_back_armed = 0;
   give_back_fd = fd;
   if (modes != nullptr) give_back_modes = *modes;
@@ -283,8 +293,8 @@ void set_last_line_text(std::string_view text) {
   last_line_index = next;
 }
 
-void fill_temporary_file(std::string_view path) {
-  put_in_ending_handlers();
+void fill_temporary_file(std::string_view path, bool held_until_emptied) {
+  if (!held_until_emptied) handlers_when_needed();
   std::size_t n = std::min(path.size(), sizeof temporary_path - 1);
   std::memcpy(temporary_path, path.data(), n);
   temporary_path[n] = '\0';
@@ -310,7 +320,7 @@ EndingSignalsHeld::EndingSignalsHeld() {
 EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
 void fill_rescue_slot(RescueStep step, void* program) {
-  if (step != nullptr) put_in_ending_handlers();
+  if (step != nullptr) handlers_when_needed();
   rescue_step = step;
   rescue_program = program;
 }

@@ -111,8 +111,11 @@ void set_last_line_text(std::string_view text);
 
 /// `path` (a host path shorter than PATH_MAX) is the temporary file of a
 /// replace in progress, to be removed if a signal ends the program.  Call
-/// with the ending signals held (EndingSignalsHeld).
-void fill_temporary_file(std::string_view path);
+/// with the ending signals held (EndingSignalsHeld).  `held_until_emptied`:
+/// the caller keeps them held until it empties the slot, so that no handler
+/// can run meanwhile and none need be put in for it (the slot still tells
+/// remove_temporary_file).
+void fill_temporary_file(std::string_view path, bool held_until_emptied = false);
 /// No temporary file is in progress any more (renamed or removed).
 void empty_temporary_file();
 /// Removes the temporary file in progress, if there is one.  Async-signal-safe.
