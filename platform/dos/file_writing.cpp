@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/dos/dos_file.h"
@@ -137,20 +138,25 @@ FileHandle open_named_temporary(const std::string& folder, const std::string& ba
 /// Gives a whole unnamed file a fresh temporary name, through /proc, or
 /// without it where the process may (AT_EMPTY_PATH).  A link cannot
 /// replace a name, so the file is renamed over the old one afterwards.
-bool name_unnamed(int fd, const std::string& folder, const std::string& base, std::string& name) {
+/// The ending signals are held from the naming on (`held`), until the
+/// caller has renamed or removed the file: no handler can run while the
+/// name stands, so none is put in for it.
+bool name_unnamed(int fd, const std::string& folder, const std::string& base, std::string& name,
+                  std::optional<EndingSignalsHeld>& held) {
   std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = temporary_name(folder, base);
-    if (name.size() >= PATH_MAX) return false;
-    EndingSignalsHeld held;
+    if (name.size() >= PATH_MAX) break;
+    if (!held) held.emplace();
     int r = ::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
     if (r != 0 && errno != EEXIST) r = ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
     if (r == 0) {
-      remember(name);
+      fill_temporary_file(name, true);
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) break;
   }
+  held.reset();
   return false;
 }
 
@@ -205,15 +211,16 @@ void write_in_place(const std::string& path, std::string_view dos_name, std::str
 /// The temporary file for a replace, filled, unnamed where the file system
 /// allows.  `name` is its name once it has one; `cause` is 0 when it was
 /// filled, else the errno of the step that failed.  None, with errno, when
-/// no file can be made beside the old one.
+/// no file can be made beside the old one.  A file that was unnamed comes
+/// with the ending signals held (`held`, see name_unnamed).
 FileHandle whole_temporary(const std::string& folder, const std::string& base,
                            std::string_view bytes, const struct stat* old, mode_t mode,
-                           std::string& name, int& cause) {
+                           std::string& name, int& cause, std::optional<EndingSignalsHeld>& held) {
   cause = 0;
   FileHandle fd = open_unnamed_temporary(folder);
   if (fd) {
     cause = fill(fd.get(), bytes, old, mode);
-    if (cause != 0 || name_unnamed(fd.get(), folder, base, name)) return fd;
+    if (cause != 0 || name_unnamed(fd.get(), folder, base, name, held)) return fd;
     // Unnamed files but no way to name one (no /proc, no privilege): a
     // named temporary file instead.
     fd.reset();
@@ -289,8 +296,9 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
 
   std::string temporary;
   int cause = 0;
+  std::optional<EndingSignalsHeld> held;  // from the naming of an unnamed file to its rename
   FileHandle fd = whole_temporary(t.folder, t.base, bytes, t.replacing ? &t.old : nullptr, mode,
-                                  temporary, cause);
+                                  temporary, cause, held);
   if (!fd) {
     // No new file can be made beside it (a folder its user cannot write):
     // the file itself can still be written.
@@ -307,6 +315,7 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
     fail_with(cause, dos_name);
   }
   empty_temporary_file();
+  held.reset();
   // Make the rename itself durable; the new file is whole either way.
   FileHandle folder_fd(
       ::open(t.folder.empty() ? "." : t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
