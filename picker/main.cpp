@@ -43,8 +43,6 @@ int main(int argc, char** argv) {
   // Ctrl-C, a hang-up or a kill in the middle of a run leaves no temporary
   // file of echoorig.ctl behind; a signal inherited ignored (nohup) stays so.
   take_ending_signals();
-  // A temporary file that a kill no handler saw left here goes.
-  remove_stale_temporary_files("", std::time(nullptr));
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
   if (options.verbose) std::cerr << "seed " << seed << std::endl;
@@ -56,6 +54,9 @@ int main(int argc, char** argv) {
       return check_run({options.address, options.akas}, options.command_line, batch, options.also);
     case PickerMode::run: break;
   }
+  // A temporary file that a kill no handler saw left here goes: in the run
+  // that writes here, not in a check or a dry run, which write nothing.
+  remove_stale_temporary_files("", std::time(nullptr));
   // The screen says what the PC program said; where standard error is no
   // terminal (cron's mail, a log), or --quiet silences the screen, the cause
   // of a failure goes there too.
