@@ -178,9 +178,7 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
 
 std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request) {
   if (request.origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
-  auto table = std::make_unique<EchoTable>(picker_initial_table());
-  load_origin_set(request.origin_set_name, NumberMode::picker, *table);
-  return table;
+  return loaded_origin_set(request.origin_set_name, NumberMode::picker);
 }
 
 std::vector<LoadedSet> load_requested_sets(PickerRequest& request) {

@@ -166,14 +166,11 @@ int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
   return static_cast<int>(value);
 }
 
-void load(TextReader& in, NumberMode mode, EchoTable& table) {
-  // Read into a table of its own, so that `table` changes only when the
-  // whole file loaded; then only what was read moves over (no line is
-  // copied), and every position not read keeps what it held.
-  auto loaded = std::make_unique<EchoTable>();
-  loaded->echo_count = read_count(in, mode, max_echoes, "echo count");
-  for (int slot = 1; slot <= loaded->echo_count; ++slot) {
-    EchoEntry& entry = loaded->slots[slot];
+/// Reads a set into `fresh`, a table that holds nothing yet.
+void read_into(TextReader& in, NumberMode mode, EchoTable& fresh) {
+  fresh.echo_count = read_count(in, mode, max_echoes, "echo count");
+  for (int slot = 1; slot <= fresh.echo_count; ++slot) {
+    EchoEntry& entry = fresh.slots[slot];
     entry.area_number = stored_number(read_number(in, "area number"), mode, "area number");
     entry.origin_count = read_count(in, mode, max_origin_lines, "origin count");
     for (int line = 1; line <= entry.origin_count; ++line) {
@@ -182,6 +179,14 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
       text.resize(origin_line_length, ' ');
     }
   }
+}
+
+void load(TextReader& in, NumberMode mode, EchoTable& table) {
+  // Read into a table of its own, so that `table` changes only when the
+  // whole file loaded; then only what was read moves over (no line is
+  // copied), and every position not read keeps what it held.
+  auto loaded = std::make_unique<EchoTable>();
+  read_into(in, mode, *loaded);
   table.echo_count = loaded->echo_count;
   for (int slot = 1; slot <= loaded->echo_count; ++slot) {
     EchoEntry& from = loaded->slots[slot];
@@ -194,18 +199,30 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
   }
 }
 
-}  // namespace
-
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
+/// Runs `step` on the set file; a failure of its data names the file.
+template <typename Step>
+void on_set_file(std::string_view dos_name, const Step& step) {
   auto file = std::make_unique<dos::InputFile>(dos_name);
   TextReader in(*file);
   try {
-    load(in, mode, table);
+    step(in);
   } catch (const Failure& f) {
     // Failures of the file itself name it already; those of its data not.
     if (f.kind != FailureKind::end_of_data && f.kind != FailureKind::bad_data) throw;
     throw dos::failure_in(dos_name, f);
   }
+}
+
+}  // namespace
+
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
+  on_set_file(dos_name, [&](TextReader& in) { load(in, mode, table); });
+}
+
+std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode) {
+  auto table = std::make_unique<EchoTable>();
+  on_set_file(dos_name, [&](TextReader& in) { read_into(in, mode, *table); });
+  return table;
 }
 
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table) {

@@ -3,6 +3,7 @@
 // the picker and the editor.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,10 @@ EchoTable blank_table();
 /// (a number that is not decimal, out of range, a count beyond the table's
 /// limits or, for a count, with a fraction).
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table);
-/// The same from bytes in memory.
+/// The same into a new table, as picker_initial_table() gives one, which
+/// holds nothing but what the file gave: loaded straight into it.
+std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode);
+/// The same as load_origin_set from bytes in memory.
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
 
 /// The file image of a table, exactly as it is saved.

@@ -450,6 +450,29 @@ TEST(OriginSetFiles, LoadFailuresByKind) {
   }
 }
 
+// Loaded into a new table: the same table as a load into the picker's
+// initial one, and the same failures, the set named in those of its data.
+TEST(OriginSetFiles, LoadedIntoANewTable) {
+  ScopedTempDir dir;
+  write_file("SETS.CTL", "2\r\n5\r\n2\r\nA\r\nB\r\n7.5\r\n1\r\nC\r\n");
+  write_file("BAD.CTL", "1\r\nX\r\n");
+  std::unique_ptr<EchoTable> fresh = loaded_origin_set("sets.ctl", NumberMode::picker);
+  EchoTable into = picker_initial_table();
+  load_origin_set("SETS.CTL", NumberMode::picker, into);
+  EXPECT_EQ(origin_set_bytes(*fresh), origin_set_bytes(into));
+  EXPECT_EQ(fresh->slots[2].area_number, 7.5);
+  EXPECT_EQ(fresh->slots[1].origin_lines[2], line60("B"));
+  EXPECT_EQ(fresh->slots[1].origin_lines[3], "");
+  try {
+    loaded_origin_set("BAD.CTL", NumberMode::picker);
+    ADD_FAILURE() << "loaded";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind, FailureKind::bad_data);
+    EXPECT_NE(std::string(f.what()).find("BAD.CTL"), std::string::npos) << f.what();
+  }
+  EXPECT_THROW(loaded_origin_set("MISSING.CTL", NumberMode::picker), Failure);
+}
+
 TEST(OriginSetFiles, LoadingStreamsAHugeLine) {
   // A 64 MiB line costs no memory beyond its first 60 characters.
   ScopedTempDir dir;
