@@ -36,11 +36,12 @@ int main(int argc, char** argv) {
   // make a write fail, which is reported, and the others end the editor
   // with no temporary file left behind.
   take_ending_signals();
-  // A temporary file that a kill no handler saw left here goes.
-  remove_stale_temporary_files("", std::time(nullptr));
-  // The batch modes need no terminal.
+  // The batch modes need no terminal.  The export writes no file here.
   if (options.mode == EditorMode::export_set)
     return export_set(options.set_name, STDOUT_FILENO, std::cerr);
+  // A temporary file that a kill no handler saw left here goes: in the
+  // modes that write here.
+  remove_stale_temporary_files("", std::time(nullptr));
   if (options.mode == EditorMode::import_set)
     return import_set(options.set_name, STDIN_FILENO, std::cerr, options.allow_empty);
 

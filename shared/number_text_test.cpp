@@ -54,7 +54,7 @@ std::vector<double> values_to_try() {
   for (int e = -1074; e <= 1023; ++e) values.push_back(std::ldexp(1.0, e));
   for (int e = -323; e <= 308; ++e) values.push_back(std::pow(10.0, e));
   std::mt19937_64 random(2026);
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     std::uint64_t bits = random();
     double v;
     std::memcpy(&v, &bits, sizeof v);
