@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -17,11 +18,13 @@
 #include "platform/process/ending_signals.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/options_parser.h"
+#include "platform/process/standard_output.h"
 #include "platform/terminal/plain_text.h"
 #include "platform/terminal/terminal.h"
 #include "shared/version.h"
 
 int main(int argc, char** argv) {
+  fold_standard_error();
   EditorOptions options = take_editor_options(argc, argv);
   if (!options.error.empty()) {
     return refuse_options("veltran", options.error, options.unknown_option, editor_usage(),
@@ -48,9 +51,14 @@ int main(int argc, char** argv) {
   std::string problem;
   TerminalPtr terminal = terminal_open(problem);
   if (terminal == nullptr) {
-    std::fprintf(stderr, "veltran: %s\n", problem.c_str());
+    std::cerr << "veltran: " << problem << std::endl;
     return exit_code::unavailable;
   }
+  // The mouse beside the keyboard, unless the user wants the terminal's
+  // own use of it (selecting text without Shift).
+  const char* mouse_setting = std::getenv("KEST_MOUSE");
+  if (options.mouse && !(mouse_setting && std::strcmp(mouse_setting, "0") == 0))
+    terminal_use_mouse(*terminal);
   static Editor e;  // one for the run; large, so not on the stack
   e.console.terminal = terminal.get();
   // Before every key: the open set's rescue copy made current, so that a
@@ -72,7 +80,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& failure) {
     terminal_close(*terminal);
-    std::fprintf(stderr, "veltran: %s\n", failure.what());
+    std::cerr << "veltran: " << failure.what() << std::endl;
     return exit_code::software;
   }
   const bool last_screen_shown = terminal_close(*terminal);
@@ -80,9 +88,12 @@ int main(int argc, char** argv) {
   // A terminal too small for the last screen showed the size message
   // instead: the farewell or the error exit's message follows as plain text.
   // Asked to end by a signal, the editor has no message to give.
-  if (!last_screen_shown && end_signal == 0)
-    std::fputs(plain_text(e.console.screen.cells).c_str(), stdout);
-  for (const std::string& line : e.last_words) std::fprintf(stderr, "veltran: %s\n", line.c_str());
+  if (!last_screen_shown && end_signal == 0) {
+    std::cout << plain_text(e.console.screen.cells);
+    status = output_status("veltran", std::cout, std::cerr, status);
+  }
+  for (const std::string& line : e.last_words) std::cerr << "veltran: " << line << '\n';
+  std::cerr.flush();
   if (end_signal != 0) end_by_signal(end_signal);
   return status;
 }

@@ -10,6 +10,7 @@
 #include "platform/dos/dos_name.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
+#include "platform/process/standard_output.h"
 #include "platform/text/cp437.h"
 
 namespace {
@@ -42,12 +43,7 @@ int internal_error(const std::exception& e, BatchOutput& o) {
   return exit_code::software;
 }
 
-int written(BatchOutput& o) {
-  o.out.flush();
-  if (o.out) return exit_code::ok;
-  o.err << "tolva: standard output could not be written\n";
-  return exit_code::io_error;
-}
+int written(BatchOutput& o) { return output_status("tolva", o.out, o.err, exit_code::ok); }
 
 }  // namespace
 
@@ -94,7 +90,7 @@ int check_run(const CheckAddresses& addresses, std::string_view command_line, Ba
     request = take_request(command_line, also);
     bool found = false;
     for (const LoadedSet& set : load_requested_sets(request)) {
-      for (const OriginFinding& finding : origin_findings(*set.table, addresses)) {
+      for (const OriginFinding& finding : origin_findings(*set.table, addresses, &set.line_ends)) {
         o.out << finding_line(set.name, *set.table, finding) << '\n';
         found = true;
       }

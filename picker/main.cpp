@@ -15,6 +15,7 @@
 #include "platform/process/ending_signals.h"
 #include "platform/process/options_parser.h"
 #include "platform/process/seed.h"
+#include "platform/process/standard_output.h"
 #include "platform/text/pc_colours.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool on_a_terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fold_standard_error();
   PickerOptions options = take_options(argc, argv);
   if (!options.error.empty()) {
     return refuse_options("tolva", options.error, options.show_usage, picker_usage(), std::cerr);
@@ -45,7 +47,13 @@ int main(int argc, char** argv) {
   take_ending_signals();
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
-  if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  // A run on a screen clears it at its end: there the seed is told once the
+  // screen is done, so that it stays in view.
+  const bool screen_run = options.mode == PickerMode::run && on_a_terminal() && !options.quiet;
+  auto tell_seed = [&] {
+    if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  };
+  if (!screen_run) tell_seed();
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
     case PickerMode::dry_run:
@@ -68,5 +76,10 @@ int main(int argc, char** argv) {
     set_give_back_text(ansi_reset);
     fill_give_back(STDOUT_FILENO, nullptr);
   }
-  return picker_run(options.command_line, seed, screen, options.also);
+  // echoorig.ctl is written whatever became of the screen's lines; a failed
+  // write of them still ends the run with its own status.
+  const int status = output_status("tolva", std::cout, std::cerr,
+                                   picker_run(options.command_line, seed, screen, options.also));
+  if (screen_run) tell_seed();  // after the screen's last clear, which output_status flushed
+  return status;
 }

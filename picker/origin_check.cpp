@@ -129,7 +129,7 @@ std::optional<int> aka_area(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     area = area * 10 + (c - '0');
   }
-  if (area < 1 || area > 200) return std::nullopt;
+  if (!is_message_area(area)) return std::nullopt;
   return area;
 }
 
@@ -186,7 +186,7 @@ bool covers(const Aka& aka, int area) {
 
 const std::string& CheckAddresses::for_area(double area_number, bool* is_aka) const {
   if (is_aka) *is_aka = false;
-  if (area_number >= 1 && area_number <= 200 && area_number == static_cast<int>(area_number)) {
+  if (is_message_area(area_number)) {
     for (const Aka& aka : akas) {
       if (covers(aka, static_cast<int>(area_number))) {
         if (is_aka) *is_aka = true;
@@ -198,7 +198,7 @@ const std::string& CheckAddresses::for_area(double area_number, bool* is_aka) co
 }
 
 std::optional<int> area_in_two_akas(const std::vector<Aka>& akas) {
-  for (int area = 1; area <= 200; ++area) {
+  for (int area = lowest_message_area; area <= highest_message_area; ++area) {
     int claims = 0;
     for (const Aka& aka : akas) claims += covers(aka, area);
     if (claims > 1) return area;
@@ -210,10 +210,6 @@ std::optional<int> area_in_two_akas(const std::vector<Aka>& akas) {
 // Findings
 
 namespace {
-
-bool is_message_area(double area_number) {
-  return area_number >= 1 && area_number <= 200 && area_number == static_cast<int>(area_number);
-}
 
 /// The first earlier echo of the same area, or 0.
 int earlier_echo_of_area(const EchoTable& table, int slot) {
@@ -270,8 +266,16 @@ void byte_findings(std::string_view text, int slot, int line, std::vector<Origin
   }
 }
 
+/// An LF inside a line of a CR LF file: the line rule ends the line there.
+bool cut_by_lone_lf(const LineEnds* ends, int slot, int line) {
+  if (ends == nullptr || !ends->cr) return false;
+  for (const auto& [s, l] : ends->lone_lf)
+    if (s == slot && l == line) return true;
+  return false;
+}
+
 void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addresses,
-                   std::vector<OriginFinding>& found) {
+                   const LineEnds* ends, std::vector<OriginFinding>& found) {
   const EchoEntry& entry = table.slots[slot];
   if (!is_message_area(entry.area_number)) {
     found.push_back(
@@ -293,6 +297,11 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
   }
   for (int line = 1; line <= entry.origin_count; ++line) {
     const std::string_view text = texts[line];
+    if (cut_by_lone_lf(ends, slot, line)) {
+      found.push_back({slot, line,
+                       "ends at an LF without a CR, though the set's lines end with CR LF: what "
+                       "followed the LF on that line is read as the next line of the set"});
+    }
     std::size_t length = ftn_origin_length(text, address);
     if (length > ftn_origin_limit) {
       found.push_back({slot, line,
@@ -319,11 +328,11 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
 
 }  // namespace
 
-std::vector<OriginFinding> origin_findings(const EchoTable& table,
-                                           const CheckAddresses& addresses) {
+std::vector<OriginFinding> origin_findings(const EchoTable& table, const CheckAddresses& addresses,
+                                           const LineEnds* ends) {
   std::vector<OriginFinding> findings;
   for (int slot = 1; slot <= table.echo_count; ++slot)
-    echo_findings(table, slot, addresses, findings);
+    echo_findings(table, slot, addresses, ends, findings);
   return findings;
 }
 

@@ -140,6 +140,11 @@ double round_half_even(double x) {
   return static_cast<double>(below % 2 == 0 ? below : below + 1);
 }
 
+bool is_message_area(double area_number) {
+  return area_number >= lowest_message_area && area_number <= highest_message_area &&
+         is_whole(area_number);
+}
+
 namespace {
 
 /// A number as the mode stores it: the editor's 16-bit whole number, or the
@@ -147,7 +152,7 @@ namespace {
 double stored_number(double value, NumberMode mode, const char* what) {
   if (mode == NumberMode::picker) return value;
   double whole = round_half_even(value);
-  if (whole < -32768 || whole > 32767) {
+  if (whole < lowest_held_area_number || whole > highest_held_area_number) {
     throw Failure(FailureKind::bad_data, std::string(what) + " out of range");
   }
   return whole + 0.0;
@@ -166,8 +171,9 @@ int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
   return static_cast<int>(value);
 }
 
-/// Reads a set into `fresh`, a table that holds nothing yet.
-void read_into(TextReader& in, NumberMode mode, EchoTable& fresh) {
+/// Reads a set into `fresh`, a table that holds nothing yet; `found` gets
+/// the origin lines that ended at a lone LF.
+void read_entries(TextReader& in, NumberMode mode, EchoTable& fresh, LineEnds& found) {
   fresh.echo_count = read_count(in, mode, max_echoes, "echo count");
   for (int slot = 1; slot <= fresh.echo_count; ++slot) {
     EchoEntry& entry = fresh.slots[slot];
@@ -177,16 +183,40 @@ void read_into(TextReader& in, NumberMode mode, EchoTable& fresh) {
       std::string& text = entry.origin_lines[line];
       text = in.read_line(origin_line_length, "origin line");
       text.resize(origin_line_length, ' ');
+      if (in.last_end_lone_lf()) found.lone_lf.emplace_back(slot, line);
     }
   }
 }
 
-void load(TextReader& in, NumberMode mode, EchoTable& table) {
+/// Reads a set into `fresh`, a table that holds nothing yet; `ends`, when
+/// not null, gets how its origin lines ended once the whole set is read.
+void read_into(TextReader& in, NumberMode mode, EchoTable& fresh, LineEnds* ends) {
+  LineEnds found;
+  try {
+    read_entries(in, mode, fresh, found);
+  } catch (const Failure& f) {
+    // An LF inside an origin line of a CR LF file (a hand-made set) ends the
+    // line there, and its rest is read as what follows: say so, as that is
+    // what made the data wrong.
+    if ((f.kind != FailureKind::bad_data && f.kind != FailureKind::end_of_data) ||
+        found.lone_lf.empty() || !in.cr_line_ends_seen())
+      throw;
+    const auto [slot, line] = found.lone_lf.front();
+    throw Failure(f.kind, std::string(f.what()) + " (origin line " + std::to_string(line) +
+                              " of echo " + std::to_string(slot) +
+                              " ends at an LF without a CR, so the rest of that line was read "
+                              "as what follows it)");
+  }
+  found.cr = in.cr_line_ends_seen();
+  if (ends != nullptr) *ends = std::move(found);
+}
+
+void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nullptr) {
   // Read into a table of its own, so that `table` changes only when the
   // whole file loaded; then only what was read moves over (no line is
   // copied), and every position not read keeps what it held.
   auto loaded = std::make_unique<EchoTable>();
-  read_into(in, mode, *loaded);
+  read_into(in, mode, *loaded, ends);
   table.echo_count = loaded->echo_count;
   for (int slot = 1; slot <= loaded->echo_count; ++slot) {
     EchoEntry& from = loaded->slots[slot];
@@ -199,11 +229,13 @@ void load(TextReader& in, NumberMode mode, EchoTable& table) {
   }
 }
 
-/// Runs `step` on the set file; a failure of its data names the file.
+/// Runs `step` on the set file, NULs in its lines as `nuls` says; a
+/// failure of its data names the file.
 template <typename Step>
-void on_set_file(std::string_view dos_name, const Step& step) {
+void on_set_file(std::string_view dos_name, NulRule nuls, const Step& step) {
   auto file = std::make_unique<dos::InputFile>(dos_name);
   TextReader in(*file);
+  if (nuls == NulRule::kept) in.keep_nul_characters();
   try {
     step(in);
   } catch (const Failure& f) {
@@ -215,13 +247,15 @@ void on_set_file(std::string_view dos_name, const Step& step) {
 
 }  // namespace
 
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
-  on_set_file(dos_name, [&](TextReader& in) { load(in, mode, table); });
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls,
+                     LineEnds* ends) {
+  on_set_file(dos_name, nuls, [&](TextReader& in) { load(in, mode, table, ends); });
 }
 
-std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode) {
+std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode,
+                                             NulRule nuls, LineEnds* ends) {
   auto table = std::make_unique<EchoTable>();
-  on_set_file(dos_name, [&](TextReader& in) { read_into(in, mode, *table); });
+  on_set_file(dos_name, nuls, [&](TextReader& in) { read_into(in, mode, *table, ends); });
   return table;
 }
 

@@ -6,12 +6,25 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/process/failure.h"
 
 inline constexpr int max_echoes = 25;
 inline constexpr int max_origin_lines = 35;
 inline constexpr int origin_line_length = 60;
+
+/// The area numbers the editor holds: the PC's 16-bit integers.  A set may
+/// hold any of them (a hand-made one too); only a message area is typed.
+inline constexpr int lowest_held_area_number = -32768;
+inline constexpr int highest_held_area_number = 32767;
+/// The BBS has message areas 1 to 200 only.
+inline constexpr int lowest_message_area = 1;
+inline constexpr int highest_message_area = 200;
+
+/// Whether `area_number` names a message area: a whole number from 1 to 200.
+bool is_message_area(double area_number);
 
 /// A text of fixed length n: cut after n characters or filled with blanks.
 std::string fixed_text(std::string_view text, std::size_t n);
@@ -45,15 +58,34 @@ EchoTable picker_initial_table();
 /// The editor's cleared table: all numbers 0, every line 60 blanks.
 EchoTable blank_table();
 
+/// What loading does with a NUL character in an origin line: the programs
+/// leave it out, as the PC programs read a line; the editor's export keeps
+/// it, so that its text shows every byte of the file.
+enum class NulRule { left_out, kept };
+
+/// How the origin lines of a loaded file ended, for the check.  The line
+/// rule ends a line at a lone LF as at a CR, so that a set a Linux editor
+/// wrote loads; in a file whose lines end with CR LF, a lone LF is rather
+/// one that came inside a line (a hand-made set), and the rest of that line
+/// is read as what comes next in the file.
+struct LineEnds {
+  bool cr = false;                           ///< some line of the file ended with a CR (or CR LF)
+  std::vector<std::pair<int, int>> lone_lf;  ///< (slot, line) of origin lines ended by a lone LF
+};
+
 /// Loads an origin set file into `table` (which is replaced only when the
 /// whole file loaded).  Failures: not_found, unusable_name, read_error,
 /// end_of_data (the data ends before the last announced line), bad_data
 /// (a number that is not decimal, out of range, a count beyond the table's
 /// limits or, for a count, with a fraction).
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table);
+/// `ends`, when not null, gets how the origin lines ended.
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
+                     NulRule nuls = NulRule::left_out, LineEnds* ends = nullptr);
 /// The same into a new table, as picker_initial_table() gives one, which
 /// holds nothing but what the file gave: loaded straight into it.
-std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode);
+std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode,
+                                             NulRule nuls = NulRule::left_out,
+                                             LineEnds* ends = nullptr);
 /// The same as load_origin_set from bytes in memory.
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/process/exit_status.h"
+#include "platform/process/standard_output.h"
 #include "platform/text/cp437.h"
 
 namespace {
@@ -114,8 +115,5 @@ int refuse_options(std::string_view program, const std::string& error, bool unkn
 int show_information(std::string_view program, std::string_view text, std::ostream& out,
                      std::ostream& err) {
   out << text;
-  out.flush();
-  if (out) return exit_code::ok;
-  err << program << ": standard output could not be written\n";
-  return exit_code::io_error;
+  return output_status(program, out, err, exit_code::ok);
 }

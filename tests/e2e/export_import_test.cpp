@@ -12,21 +12,10 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pipe_run.h"
+#include "tests/support/files/bbs_files.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
-
-/// Every byte a set can hold, 1 to 255 but LF, CR and Ctrl-Z, in lines of
-/// 60.
-std::vector<std::string> every_storable_byte() {
-  std::string bytes;
-  for (int b = 1; b < 256; ++b) {
-    if (b != '\n' && b != '\r' && b != 0x1A) bytes += static_cast<char>(b);
-  }
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < bytes.size(); i += 60) lines.push_back(bytes.substr(i, 60));
-  return lines;
-}
 
 TEST(ExportImport, ThroughAPipeTheSetStaysByteForByte) {
   ScopedTempDir bbs;
@@ -46,7 +35,7 @@ TEST(ExportImport, ThroughAPipeTheSetStaysByteForByte) {
   // The text names the set and, from config.bbs, the areas.
   PipeRunResult text = run_piped(VELTRAN_PROGRAM, {"--export", "X.SET"}, bbs.path);
   EXPECT_EQ(text.exit_code, 0);
-  EXPECT_TRUE(text.out.starts_with("# origin set X.SET\n# area 12: Pascal Coding\n12\t☺☻♥♦"))
+  EXPECT_TRUE(text.out.starts_with("# origin set X.SET\n# area 12: Pascal Coding\n12\t␀☺☻♥♦"))
       << text.out;
   EXPECT_NE(text.out.find("\n# area 3: Sysop Corner\n3\t  (leading blanks)\n3\t\n"
                           "# area 3: Sysop Corner\n3\n3\tthe same area again\n"),
