@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "picker/picker.h"
 #include "platform/dos/dos_name.h"
