@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "picker/echo_outputs.h"
 #include "picker/origin_check.h"
 #include "picker/picker.h"
 #include "platform/dos/append_preview.h"
@@ -20,7 +21,7 @@ int failed(const Failure& failure, std::string_view set_in_hand, BatchOutput& o)
   if (failure.kind == FailureKind::not_found) {
     o.err << dos::shown_name(set_in_hand) << not_found_message << '\n';
   } else {
-    o.err << "tolva: " << failure.what() << '\n';
+    tell_cause(o.err, failure.what());
   }
   return exit_status(failure.kind);
 }
@@ -76,6 +77,20 @@ int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, Ba
       dos::check_replace(output_file_name);
     }
     return 0;
+  } catch (const Failure& failure) {
+    return failed(failure, request.set_in_hand, o);
+  } catch (const std::exception& e) {
+    return internal_error(e, o);
+  }
+}
+
+int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
+            std::span<const std::string> also, const EchoOutputs& outputs, bool verbose) {
+  PickerRequest request;
+  try {
+    OutputPlan plan = plan_echo_outputs(command_line, seed, also, outputs, request);
+    show_plan(plan, readable, o.out, o.err, verbose);
+    return written(o);
   } catch (const Failure& failure) {
     return failed(failure, request.set_in_hand, o);
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "picker/options.h"
 #include "picker/origin_check.h"
 
 /// Where a run that writes nothing sends its texts.
@@ -28,6 +29,13 @@ struct BatchOutput {
 /// --also sets, whose lines follow.
 int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
             std::span<const std::string> also = {});
+
+/// The dry run of an output in place of echoorig.ctl (--each, --synchronet,
+/// --template): every step of the real run but the writing, the bytes each
+/// file would get on standard output (see show_plan), and the status the
+/// real run would have.  `verbose`: what -v tells besides the seed.
+int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
+            std::span<const std::string> also, const EchoOutputs& outputs, bool verbose);
 
 /// Checks every echo of the set, and of the --also sets after it, each
 /// origin line against an FTN origin line with its echo's address, and

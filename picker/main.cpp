@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
     case PickerMode::dry_run:
+      if (options.outputs.any()) {
+        return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also,
+                       options.outputs, options.verbose);
+      }
       return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also);
     case PickerMode::check:
       return check_run({options.address, options.akas}, options.command_line, batch, options.also);
@@ -59,13 +63,17 @@ int main(int argc, char** argv) {
   // The screen says what the PC program said; where standard error is no
   // terminal (cron's mail, a log), or --quiet silences the screen, the cause
   // of a failure goes there too.
-  const bool causes = options.quiet || !::isatty(STDERR_FILENO);
-  PickerScreen screen{std::cout, on_a_terminal() && !options.quiet, causes ? &std::cerr : nullptr,
-                      options.quiet};
+  // A template's text on standard output is the run's output: no screen
+  // around it.
+  const bool quiet =
+      options.quiet || (!options.outputs.template_file.empty() && options.outputs.output.empty());
+  const bool causes = quiet || !::isatty(STDERR_FILENO);
+  PickerScreen screen{std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet,
+                      options.verbose ? &std::cerr : nullptr};
   // A terminal gets its own colours back however the run ends.
   if (screen.ansi) {
     set_give_back_text(ansi_reset);
     fill_give_back(STDOUT_FILENO, nullptr);
   }
-  return picker_run(options.command_line, seed, screen, options.also);
+  return picker_run(options.command_line, seed, screen, options.also, &options.outputs);
 }

@@ -19,12 +19,35 @@ enum class PickerMode {
   check,    ///< --check=ADDRESS: reports the origin lines that would not do
 };
 
+/// The FTN software whose limits --check --for measures lines with.
+enum class CheckTarget { ftn, synchronet, mystic, golded };
+
+/// Where the run's lines go when not to echoorig.ctl: the outputs for
+/// today's FTN software, and what they take.  Names are as given (UTF-8
+/// from the host), never upper-cased: the other software names its files
+/// in the case it was set up with.
+struct EchoOutputs {
+  std::string tags;           ///< --tags: the tags file; empty when none
+  std::string each;           ///< --each: the pattern of the per-echo files
+  bool all_lines = false;     ///< --lines=all: every line of an echo, not the drawn one
+  bool utf8 = false;          ///< --charset=utf-8; else CP437, the set's bytes
+  bool crlf = false;          ///< --eol=crlf; else LF
+  std::string synchronet;     ///< --synchronet: msgs.ini, set in place
+  std::string template_file;  ///< --template
+  std::string output;         ///< --output: where the template's text goes; empty: standard output
+  CheckTarget check_for = CheckTarget::ftn;  ///< --for, with --check
+  /// True when one of --each, --synchronet or --template takes the place of
+  /// echoorig.ctl.
+  bool any() const { return !each.empty() || !synchronet.empty() || !template_file.empty(); }
+};
+
 struct PickerOptions {
   PickerMode mode = PickerMode::run;
   std::optional<std::uint64_t> seed;  ///< --seed=N; else the run seeds itself
   std::string address;                ///< --check's FTN address, exactly as given
   std::vector<Aka> akas;              ///< --aka's, in the order given
   std::vector<std::string> also;      ///< --also's sets, as given (UTF-8 from the host)
+  EchoOutputs outputs;                ///< --tags, --each, --synchronet, --template ...
   bool quiet = false;                 ///< -q, --quiet: no banner, no wait message
   bool verbose = false;               ///< -v, --verbose: the seed on standard error
   bool help = false;                  ///< --help or -h

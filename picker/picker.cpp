@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "picker/echo_outputs.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/process/exit_status.h"
@@ -66,10 +67,6 @@ void restore_colours(PickerScreen& s) {
 // ---------------------------------------------------------------------------
 // Command line and generator
 
-namespace {
-
-/// The command line in the PC's bytes: it arrives in UTF-8, as the shell
-/// and cron pass it, and names the file whose name shows the same.
 std::string pc_bytes(std::string_view command_line) {
   std::optional<std::string> bytes = dos::name_from_host_text(command_line);
   if (!bytes) {
@@ -78,8 +75,6 @@ std::string pc_bytes(std::string_view command_line) {
   }
   return *bytes;
 }
-
-}  // namespace
 
 PickerRequest take_command_line(std::string_view command_line) {
   // The text up to its CR, as DOS handed it over; a crontab or a script
@@ -193,7 +188,7 @@ std::string chosen_lines(std::string_view command_line, std::uint64_t seed, Pick
 }
 
 int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen,
-               std::span<const std::string> also) {
+               std::span<const std::string> also, const EchoOutputs* outputs) {
   if (!screen.quiet) {
     clear_screen(screen);
     print_line(screen, picker_banner, 15, 4);
@@ -204,6 +199,13 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
   // From here on every failure ends the run through the handler below.
   PickerRequest request;
   try {
+    if (outputs && outputs->any()) {
+      if (!screen.quiet) print_line(screen, "", 11, 0);
+      write_echo_outputs(command_line, seed, also, *outputs, request, screen.out, screen.told);
+      if (!screen.quiet) clear_screen(screen);
+      restore_colours(screen);
+      return exit_code::ok;
+    }
     std::string lines = chosen_lines(command_line, seed, request, also);
 
     if (request.append_mode) {
@@ -224,7 +226,7 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
       }
     }
     restore_colours(screen);
-    if (screen.causes) *screen.causes << "tolva: " << failure.what() << '\n';
+    if (screen.causes) tell_cause(*screen.causes, failure.what());
     return exit_status(failure.kind);
   } catch (const std::exception& e) {
     // Out of memory or the like: no message is known for it.
@@ -232,6 +234,15 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
     restore_colours(screen);
     if (screen.quiet && screen.causes) *screen.causes << "tolva: " << e.what() << '\n';
     return exit_code::software;
+  }
+}
+
+void tell_cause(std::ostream& err, std::string_view cause) {
+  while (true) {
+    std::size_t end = cause.find('\n');
+    err << "tolva: " << cause.substr(0, end) << '\n';
+    if (end == std::string_view::npos) break;
+    cause.remove_prefix(end + 1);
   }
 }
 

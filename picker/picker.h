@@ -36,7 +36,12 @@ struct PickerScreen {
   std::ostream* causes = nullptr;
   /// -q: no banner, no wait message, no clearing: nothing but the causes.
   bool quiet = false;
+  /// -v: where an output in place of echoorig.ctl tells each file it wrote
+  /// (standard error); none when null.
+  std::ostream* told = nullptr;
 };
+
+struct EchoOutputs;
 
 /// What the command line asks for.
 struct PickerRequest {
@@ -48,6 +53,11 @@ struct PickerRequest {
   /// The set a failure names: the one in hand (being loaded) when it came.
   std::string set_in_hand;
 };
+
+/// The command line, or a name given in an option, in the PC's bytes: it
+/// arrives in UTF-8, as the shell and cron pass it, and names the file whose
+/// name shows the same.  unusable_name for a character CP437 lacks.
+std::string pc_bytes(std::string_view command_line);
 
 /// Takes the command line (the text after the program name): leading blanks
 /// skipped, a-z upper-cased, "/A" and the one character after it taken as
@@ -105,9 +115,15 @@ std::string chosen_lines(std::string_view command_line, std::uint64_t seed, Pick
 
 /// The whole run for a command line, seeded with `seed` (run_seed() for a
 /// real run).  Returns the exit
-/// status: 0, or exit_status() of the failure that ended the run.
+/// status: 0, or exit_status() of the failure that ended the run.  With
+/// `outputs` asking for one (--each, --synchronet, --template), that output
+/// takes the place of echoorig.ctl.
 int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& screen,
-               std::span<const std::string> also = {});
+               std::span<const std::string> also = {}, const EchoOutputs* outputs = nullptr);
+
+/// Tells a failure's cause on standard error: "tolva: " in front of each of
+/// its lines (a refusal of a tags file tells one line per bad line).
+void tell_cause(std::ostream& err, std::string_view cause);
 
 /// Short usage text for --help, -h and /?.
 std::string picker_usage();

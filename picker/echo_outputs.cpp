@@ -1,0 +1,29 @@
+#include "picker/echo_outputs.h"
+
+#include "picker/echo_files.h"
+#include "picker/synchronet_subs.h"
+
+OutputPlan plan_echo_outputs(std::string_view command_line, std::uint64_t seed,
+                             std::span<const std::string> also, const EchoOutputs& outputs,
+                             PickerRequest& request) {
+  const std::string tags = outputs.tags.empty() ? "" : pc_bytes(outputs.tags);
+  DrawnSets drawn = draw_sets(command_line, seed, request, also, tags);
+  if (!outputs.each.empty()) {
+    EachFormat format{outputs.all_lines, outputs.utf8, outputs.crlf};
+    return plan_each_files(drawn, pc_bytes(outputs.each), format);
+  }
+  if (!outputs.synchronet.empty()) {
+    request.set_in_hand = pc_bytes(outputs.synchronet);
+    return plan_synchronet(drawn, request.set_in_hand);
+  }
+  // --template is taken by the options; its text is made on the templates'
+  // own branch, which plans it here.
+  throw std::logic_error("--template is not part of this build");
+}
+
+void write_echo_outputs(std::string_view command_line, std::uint64_t seed,
+                        std::span<const std::string> also, const EchoOutputs& outputs,
+                        PickerRequest& request, std::ostream& out, std::ostream* verbose) {
+  OutputPlan plan = plan_echo_outputs(command_line, seed, also, outputs, request);
+  write_plan(plan, out, verbose);
+}

@@ -1,0 +1,116 @@
+#include "picker/output_plan.h"
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/file_removal.h"
+#include "platform/text/cp437.h"
+
+DrawnSets draw_sets(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
+                    std::span<const std::string> also, std::string_view tags_name) {
+  request = take_request(command_line, also);
+  if (request.append_mode) {
+    throw Failure(FailureKind::unusable_name,
+                  "/A adds to echoorig.ctl, which this run does not write");
+  }
+  DrawnSets drawn;
+  drawn.sets = load_requested_sets(request);
+  if (!tags_name.empty()) {
+    request.set_in_hand = std::string(tags_name);
+    drawn.tags_name = std::string(tags_name);
+    drawn.tags = read_echo_tags(tags_name);
+  }
+  // Drawn as output_lines draws for echoorig.ctl: once per echo, in order.
+  OriginGenerator generator(seed);
+  for (const LoadedSet& set : drawn.sets) {
+    for (int slot = 1; slot <= set.table->echo_count; ++slot) {
+      DrawnEcho echo;
+      echo.set_name = set.name;
+      echo.table = set.table.get();
+      echo.slot = slot;
+      int r = draw_origin_line(generator.next(), echo.entry().origin_count);
+      echo.drawn = echo.entry().origin_count == 0 ? 0 : r;
+      if (!drawn.tags_name.empty()) echo.tag = tag_of(drawn.tags, *set.table, slot);
+      drawn.echoes.push_back(std::move(echo));
+    }
+  }
+  return drawn;
+}
+
+void require_echo_tags(const DrawnSets& drawn, std::string_view needed_by) {
+  if (drawn.tags_name.empty()) {
+    throw Failure(FailureKind::unusable_name,
+                  std::string(needed_by) + " names echoes by tag: give the tags file with --tags");
+  }
+  std::string refusals;
+  for (const LoadedSet& set : drawn.sets) {
+    try {
+      require_tags(drawn.tags, drawn.tags_name, *set.table);
+    } catch (const Failure& failure) {
+      refusals += refusals.empty() ? "" : "\n";
+      refusals += failure.what();
+    }
+  }
+  if (!refusals.empty()) throw Failure(FailureKind::bad_data, refusals);
+}
+
+std::string_view field_text(std::string_view origin_line) {
+  std::size_t end = origin_line.find_last_not_of(' ');
+  return origin_line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+namespace {
+
+std::string shown_target(const PlannedFile& file) {
+  return file.name.empty() ? "standard output" : dos::shown_name(file.name);
+}
+
+/// Bytes as a terminal shows them best: CP437 glyphs in UTF-8, LF line ends.
+std::string readable_bytes(std::string_view bytes) {
+  std::string out;
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    bool ended = end != std::string_view::npos;
+    if (ended && line.ends_with('\r')) line.remove_suffix(1);
+    out += cp437_to_utf8(line);
+    if (ended) out += '\n';
+    bytes.remove_prefix(ended ? end + 1 : bytes.size());
+  }
+  return out;
+}
+
+}  // namespace
+
+void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose) {
+  for (const PlannedFile& file : plan.files) {
+    if (file.name.empty()) {
+      out << file.bytes;
+      out.flush();
+      if (!out) throw Failure(FailureKind::read_error, "standard output could not be written");
+      continue;
+    }
+    dos::replace_file(file.name, file.bytes);
+    if (verbose) *verbose << "tolva: wrote " << shown_target(file) << '\n';
+    if (!file.index.empty() && dos::remove_file(file.index) && verbose) {
+      *verbose << "tolva: removed " << dos::shown_name(file.index) << '\n';
+    }
+  }
+  if (verbose) {
+    for (const std::string& note : plan.notes) *verbose << "tolva: " << note << '\n';
+  }
+}
+
+void show_plan(const OutputPlan& plan, bool readable, std::ostream& out, std::ostream& err,
+               bool verbose) {
+  for (const PlannedFile& file : plan.files) {
+    if (plan.per_echo) out << "==> " << shown_target(file) << " <==\n";
+    out << (readable ? readable_bytes(file.bytes) : file.bytes);
+    if (file.index_there) {
+      err << "tolva: " << dos::shown_name(file.index) << " would be removed (GoldED+'s index of "
+          << shown_target(file) << ")\n";
+    }
+  }
+  if (verbose) {
+    for (const std::string& note : plan.notes) err << "tolva: " << note << '\n';
+  }
+}
