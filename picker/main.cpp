@@ -57,16 +57,21 @@ int main(int argc, char** argv) {
       }
       return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also);
     case PickerMode::check:
-      return check_run({options.address, options.akas}, options.command_line, batch, options.also);
+      return check_run({options.address, options.akas, options.outputs.check_for},
+                       options.command_line, batch, options.also);
     case PickerMode::run: break;
+  }
+  // A template's text on standard output is the run's whole output: no
+  // screen around it, and shown as the dry run shows it (on a terminal by
+  // its glyphs, never as raw bytes), which is all such a run does.
+  if (!options.outputs.template_file.empty() && options.outputs.output.empty()) {
+    return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also,
+                   options.outputs, options.verbose);
   }
   // The screen says what the PC program said; where standard error is no
   // terminal (cron's mail, a log), or --quiet silences the screen, the cause
   // of a failure goes there too.
-  // A template's text on standard output is the run's output: no screen
-  // around it.
-  const bool quiet =
-      options.quiet || (!options.outputs.template_file.empty() && options.outputs.output.empty());
+  const bool quiet = options.quiet;
   const bool causes = quiet || !::isatty(STDERR_FILENO);
   PickerScreen screen{std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet,
                       options.verbose ? &std::cerr : nullptr};

@@ -117,14 +117,6 @@ std::size_t ftn_origin_length(std::string_view origin_line, std::string_view add
          address.size() + 1;
 }
 
-std::optional<CheckTarget> check_target_of(std::string_view name) {
-  if (name == "ftn") return CheckTarget::ftn;
-  if (name == "synchronet") return CheckTarget::synchronet;
-  if (name == "mystic") return CheckTarget::mystic;
-  if (name == "golded") return CheckTarget::golded;
-  return std::nullopt;
-}
-
 // ---------------------------------------------------------------------------
 // Per-echo addresses
 

@@ -58,10 +58,6 @@ std::optional<Aka> aka_of(std::string_view text, std::string& why);
 ///   quotes around it, which it strips, and blanks in front, which it drops.
 enum class CheckTarget { ftn, synchronet, mystic, golded };
 
-/// The target --for names ("ftn", "synchronet", "mystic", "golded");
-/// nothing for any other name.
-std::optional<CheckTarget> check_target_of(std::string_view name);
-
 /// How many characters the origin field of Synchronet's and Mystic's
 /// message areas holds.
 inline constexpr std::size_t origin_field_limit = 50;

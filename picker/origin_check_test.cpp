@@ -369,13 +369,4 @@ TEST(OriginCheck, EachTargetMeasuresWhatItsSoftwareDoes) {
   }
 }
 
-TEST(OriginCheck, TargetsByName) {
-  EXPECT_EQ(check_target_of("ftn"), CheckTarget::ftn);
-  EXPECT_EQ(check_target_of("synchronet"), CheckTarget::synchronet);
-  EXPECT_EQ(check_target_of("mystic"), CheckTarget::mystic);
-  EXPECT_EQ(check_target_of("golded"), CheckTarget::golded);
-  for (const char* other : {"", "FTN", "goldED", "golded+", "sbbs"})
-    EXPECT_EQ(check_target_of(other), std::nullopt) << other;
-}
-
 }  // namespace

@@ -1,7 +1,6 @@
 #include "picker/origin_template.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "picker/origin_check.h"
@@ -274,9 +273,9 @@ std::string shell_word(std::string_view text, std::string& why) {
 }
 
 void append_unicode_escape(std::string& out, char32_t code) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(code));
-  out += hex;
+  static constexpr char digits[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(code >> shift) & 15];
 }
 
 std::string json_string(std::string_view text, OriginCharset charset) {

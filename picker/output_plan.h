@@ -59,6 +59,7 @@ struct PlannedFile {
   std::string bytes;         ///< its whole new content
   std::string index;         ///< a file to remove once it is written (GoldED+'s .sdx); empty: none
   bool index_there = false;  ///< the index was there when the plan was checked
+  bool utf8 = false;         ///< its bytes are UTF-8 (--charset=utf-8), not the PC's
 };
 
 /// What an output would write, checked: every target passed the checks its
