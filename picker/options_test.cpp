@@ -252,3 +252,100 @@ TEST(PickerSeed, OnlyUnsigned64BitDecimalNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PickerOptions, TheOutputsForTodaysFtnSoftware) {
+  PickerOptions o = options_of({"--tags=t.txt", "--each=o/{tag_lower}.txt", "--lines=ALL",
+                                "--charset=UTF-8", "--eol=crlf", "-v", "SETS.CTL"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.outputs.tags, "t.txt");
+  EXPECT_EQ(o.outputs.each, "o/{tag_lower}.txt");
+  EXPECT_TRUE(o.outputs.all_lines);
+  EXPECT_TRUE(o.outputs.utf8);
+  EXPECT_TRUE(o.outputs.crlf);
+  EXPECT_TRUE(o.outputs.any());
+  PickerOptions d =
+      options_of({"--lines=one", "--charset=cp437", "--eol=lf", "--each={area}", "S"});
+  EXPECT_EQ(d.error, "");
+  EXPECT_FALSE(d.outputs.all_lines || d.outputs.utf8 || d.outputs.crlf);
+  PickerOptions s = options_of({"--dry-run", "--tags", "t", "--synchronet", "ctrl/msgs.ini", "S"});
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(s.mode, PickerMode::dry_run);
+  EXPECT_EQ(s.outputs.synchronet, "ctrl/msgs.ini");
+  PickerOptions t = options_of({"--template=golded.tpl", "--output=areas.cfg", "--tags=t", "S"});
+  EXPECT_EQ(t.error, "");
+  EXPECT_EQ(t.outputs.template_file, "golded.tpl");
+  EXPECT_EQ(t.outputs.output, "areas.cfg");
+  PickerOptions c = options_of({"--check=2:280/464", "--for=golded", "S"});
+  EXPECT_EQ(c.error, "");
+  EXPECT_EQ(c.outputs.check_for, CheckTarget::golded);
+  EXPECT_FALSE(c.outputs.any());
+  EXPECT_FALSE(options_of({"S"}).outputs.any());
+}
+
+// Every pair that does not go together, and every option without the one
+// it works with, is refused before anything is read.
+TEST(PickerOptions, OutputOptionsThatDoNotGoTogether) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--each={area}", "--synchronet=m", "--tags=t", "S"},
+       "--each and --synchronet do not go together: one output per run"},
+      {{"--template=x", "--each={area}", "S"},
+       "--each and --template do not go together: one output per run"},
+      {{"--synchronet=m", "--tags=t", "--template=x", "S"},
+       "--synchronet and --template do not go together: one output per run"},
+      {{"--each={area}", "--output=o", "S"},
+       "--output and --each do not go together: --each names its own files"},
+      {{"--check=1:2/3", "--each={area}", "S"},
+       "--check and --each do not go together: the check writes nothing"},
+      {{"--check=1:2/3", "--tags=t", "S"},
+       "--check and --tags do not go together: the check names echoes by area"},
+      {{"--synchronet=m", "--tags=t", "--charset=utf-8", "S"},
+       "--synchronet and --charset do not go together: msgs.ini holds the set's CP437 bytes"},
+      {{"--synchronet=m", "--tags=t", "--lines=all", "S"},
+       "--synchronet and --lines do not go together: a sub holds one origin"},
+      {{"--template=x", "--eol=crlf", "S"},
+       "--template and --eol do not go together: the template's lines keep their own ends"},
+      {{"--lines=all", "S"}, "--lines needs --each: it says what each file holds"},
+      {{"--eol=crlf", "S"}, "--eol needs --each: it says how each file's lines end"},
+      {{"--charset=utf-8", "S"},
+       "--charset needs --each or --template: it says how their text is written"},
+      {{"--output=o", "S"}, "--output needs --template: it names where the template's text goes"},
+      {{"--for=golded", "S"}, "--for needs --check: it names what to check for"},
+      {{"--synchronet=m", "S"}, "--synchronet needs --tags: each echo's tag names its sub"},
+      {{"--each=o/{tag}", "S"}, "--each: {tag} and {tag_lower} need --tags"},
+      {{"--tags=t", "S"}, "--tags needs --each, --synchronet or --template"},
+      {{"--tags=t", "--dry-run", "S"}, "--tags needs --each, --synchronet or --template"},
+      {{"--each={area}", "/A", "S"},
+       "/A does not go with --each, --synchronet or --template: it adds to echoorig.ctl, which "
+       "they take the place of"},
+      {{"--template=x", "/aS"},
+       "/A does not go with --each, --synchronet or --template: it adds to echoorig.ctl, which "
+       "they take the place of"},
+      // Values.
+      {{"--lines=some", "--each={area}", "S"}, "--lines takes all or one, not \"some\""},
+      {{"--charset=latin1", "--each={area}", "S"},
+       "--charset takes cp437 or utf-8, not \"latin1\""},
+      {{"--eol=cr", "--each={area}", "S"}, "--eol takes lf or crlf, not \"cr\""},
+      {{"--check=1:2/3", "--for=msged", "S"},
+       "--for takes ftn, synchronet, mystic or golded, not \"msged\""},
+      {{"--each=o/{name}", "S"},
+       "--each: unknown placeholder {name} (there are {area}, {tag} and {tag_lower})"},
+      {{"--each=", "S"}, "--each needs a pattern of file names"},
+      {{"--tags=", "--each={area}", "S"}, "--tags needs the name of a file"},
+      {{"--synchronet=", "--tags=t", "S"}, "--synchronet needs the name of a file"},
+      {{"--template=", "S"}, "--template needs the name of a file"},
+      {{"--template=x", "--output=", "S"}, "--output needs the name of a file"},
+      {{"--each={area}", "--each={tag}", "S"}, "--each is given twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.argv));
+    EXPECT_EQ(options_of(c.argv).error, c.error);
+  }
+}
+
+}  // namespace
