@@ -400,3 +400,211 @@ TEST_F(FtnTemplates, ALineTheQuotesCannotHoldStopsTheRunBeforeAnyOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The how-to: docs/ftn-software.md --------------------------------------
+
+/// The folders the how-to names, each made a folder of the same name under
+/// the test's scratch folder; the examples are the source tree's.
+const char* const how_to_folders[] = {"/srv/bbs",    "/sbbs",          "/mystic",
+                                      "/home/sysop", "/var/spool/ftn", "/etc/fidogate",
+                                      "/etc/husky",  "/etc/ftn"};
+const std::string installed_examples = "/usr/share/doc/kest/examples";
+
+/// `text` with every folder of the how-to put under `root`.
+std::string under(const std::string& text, const std::string& root) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    if (text.compare(i, installed_examples.size(), installed_examples) == 0) {
+      out += std::string(KEST_SOURCE_DIR) + "/examples";
+      i += installed_examples.size();
+      continue;
+    }
+    for (const char* folder : how_to_folders) {
+      const std::string f = folder;
+      if (text.compare(i, f.size(), f) == 0 && (i == 0 || text[i - 1] != '/') &&
+          (i + f.size() == text.size() || text[i + f.size()] == '/' || text[i + f.size()] == ' ')) {
+        out += root + f;
+        i += f.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+/// A step of the how-to: a file to write or a block to run.
+struct HowToStep {
+  std::string file;  ///< the file a block gives, "" for a block to run
+  std::string language;
+  std::string text;
+};
+
+/// The blocks after "<!-- file: PATH -->" and "<!-- run -->" lines, in order.
+std::vector<HowToStep> how_to_steps(const std::string& page) {
+  std::vector<HowToStep> steps;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < page.size();) {
+    std::size_t end = page.find('\n', start);
+    if (end == std::string::npos) end = page.size();
+    lines.push_back(page.substr(start, end - start));
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    HowToStep step;
+    if (lines[i].starts_with("<!-- file: ")) {
+      step.file = lines[i].substr(11, lines[i].size() - 11 - 4);
+    } else if (lines[i] != "<!-- run -->") {
+      continue;
+    }
+    EXPECT_TRUE(lines[i + 1].starts_with("```")) << lines[i];
+    step.language = lines[i + 1].substr(3);
+    for (i += 2; i < lines.size() && lines[i] != "```"; ++i) step.text += lines[i] + "\n";
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+bool is_one_of(const std::string& text, const EchoLines& echo) {
+  for (const std::string& line : echo.lines)
+    if (line == text) return true;
+  return false;
+}
+
+std::string lines_file(const EchoLines& echo) {
+  std::string text;
+  for (const std::string& line : echo.lines) text += line + "\n";
+  return text;
+}
+
+// Every step of the how-to, as it stands on the page: the files it shows
+// are written, the commands and the cron lines' commands run with sh; then
+// each software's file is read as that software reads it.
+TEST(FtnSoftwareHowTo, RecipesRunAsWritten) {
+  if (run_piped("/bin/sh", {"-c", "command -v crashwrite"}, "/").exit_code != 0)
+    GTEST_SKIP() << "crashwrite is not installed (Debian's crashmail; scripts/install-deps)";
+  ScopedTempDir dir;
+  const std::string root = dir.path;
+  for (const char* folder :
+       {"/srv/bbs", "/sbbs/ctrl", "/mystic/origins", "/home/sysop/golded/origins",
+        "/var/spool/ftn/squish", "/var/spool/ftn/crashwrite", "/etc/fidogate", "/etc/husky",
+        "/etc/ftn"}) {
+    ASSERT_EQ(run_piped("/bin/mkdir", {"-p", root + folder}, "/").exit_code, 0);
+  }
+  const EchoLines chat = {
+      12,
+      {"The Byte Barn BBS - doors open all night", "Caf\x82 \xb0 corner: it's 2:280/464",
+       "Back\\slash, $HOME and 50% off"}};
+  const EchoLines games = {7, {"Trade Wars spoken here", "No.#1 for LORD"}};
+  const EchoLines board = {1, {"The Byte Barn BBS, Anytown", "Byte Barn: doors & files"}};
+  write_file(root + "/srv/bbs/SETS.CTL", set_file_bytes({chat, games}));
+  write_file(root + "/srv/bbs/HPT.SET", set_file_bytes({board}));
+  const std::string other_sub = "[sub:Local:GENERAL]\n\tdescription=General\n\n";
+  write_file(root + "/sbbs/ctrl/msgs.ini",
+             "; Synchronet message areas\n[sub:FidoNet:FIDO_CHAT]\n\tdescription=Chat\n"
+             "\tfidonet_origin=An old line\n\n" +
+                 other_sub + "[sub:FidoNet:LOCAL_GAMES]\n\tdescription=Games\n");
+  write_file(root + "/home/sysop/golded/origins/fido_chat.sdx", "stale offsets");
+
+  const std::string tolva_folder =
+      std::string(TOLVA_PROGRAM).substr(0, std::string(TOLVA_PROGRAM).rfind('/'));
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"PATH", tolva_folder + ":/usr/bin:/bin"}};
+  int commands = 0;
+  for (const HowToStep& step :
+       how_to_steps(read_file(std::string(KEST_SOURCE_DIR) + "/docs/ftn-software.md"))) {
+    if (!step.file.empty()) {
+      write_file(under(step.file, root), step.text);
+      continue;
+    }
+    std::vector<std::string> runs;
+    if (step.language == "crontab") {
+      for (std::size_t start = 0; start < step.text.size();) {
+        std::size_t end = step.text.find('\n', start);
+        std::string line = step.text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        std::size_t at = 0;
+        for (int field = 0; field < 5; ++field) {
+          at = line.find_first_not_of(' ', at);
+          at = line.find(' ', at);
+        }
+        runs.push_back(line.substr(line.find_first_not_of(' ', at)));
+      }
+    } else {
+      EXPECT_EQ(step.language, "sh");
+      runs.push_back(step.text);
+    }
+    for (const std::string& run : runs) {
+      SCOPED_TRACE(run);
+      PipeRunResult r = run_piped("/bin/sh", {"-ec", under(run, root)}, root, "", environment);
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      ++commands;
+    }
+  }
+  EXPECT_GE(commands, 12);
+
+  // Synchronet: msgs.ini read as an INI reader does; the other sub as it was.
+  PipeRunResult ini = run_piped(
+      python3,
+      {"-c",
+       "import configparser, sys\n"
+       "c = configparser.ConfigParser(interpolation=None)\n"
+       "c.read(sys.argv[1], encoding='latin-1')\n"
+       "for s in ('sub:FidoNet:FIDO_CHAT', 'sub:FidoNet:LOCAL_GAMES'):\n"
+       "    sys.stdout.buffer.write((c[s]['fidonet_origin'] + '\\n').encode('latin-1'))\n",
+       root + "/sbbs/ctrl/msgs.ini"},
+      root);
+  ASSERT_EQ(ini.exit_code, 0) << ini.err;
+  std::size_t newline = ini.out.find('\n');
+  EXPECT_TRUE(is_one_of(ini.out.substr(0, newline), chat)) << ini.out;
+  EXPECT_TRUE(is_one_of(ini.out.substr(newline + 1, ini.out.size() - newline - 2), games))
+      << ini.out;
+  EXPECT_NE(read_file(root + "/sbbs/ctrl/msgs.ini").find(other_sub), std::string::npos);
+
+  // Mystic, GoldED+'s per-message files, MsgEd: every line of the echo.
+  for (const std::string folder :
+       {"/mystic/origins/", "/home/sysop/golded/origins/", "/var/spool/ftn/squish/"}) {
+    const std::string extension = folder.find("squish") != std::string::npos ? ".sqo" : ".txt";
+    EXPECT_EQ(read_file(root + folder + "fido_chat" + extension), lines_file(chat)) << folder;
+    EXPECT_EQ(read_file(root + folder + "local_games" + extension), lines_file(games)) << folder;
+  }
+  EXPECT_FALSE(file_exists(root + "/home/sysop/golded/origins/fido_chat.sdx"));
+
+  // GoldED+'s Group blocks, FidoGate's areas, fidoconfig's include.
+  const std::string groups = read_file(root + "/home/sysop/golded/origins.cfg");
+  EXPECT_EQ(values_of(groups, "Group"), (std::vector<std::string>{"FIDO_CHAT", "LOCAL_GAMES"}));
+  std::vector<std::string> golded = values_of(groups, "Origin");
+  ASSERT_EQ(golded.size(), 2u);
+  EXPECT_TRUE(is_one_of(golded_value(golded[0]), chat)) << groups;
+  EXPECT_TRUE(is_one_of(golded_value(golded[1]), games)) << groups;
+  std::vector<std::string> gated;
+  const std::string areas = read_file(root + "/etc/fidogate/areas");
+  for (std::size_t start = 0; start < areas.size();) {
+    std::size_t end = areas.find('\n', start);
+    std::string line = areas.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> words = quoted_words(line);
+    ASSERT_EQ(words.size(), 4u) << line;
+    gated.push_back(words[3]);
+  }
+  ASSERT_EQ(gated.size(), 2u) << areas;
+  EXPECT_TRUE(is_one_of(gated[0], chat));
+  EXPECT_TRUE(is_one_of(gated[1], games));
+  std::map<std::string, std::string> fidoconfig =
+      fidoconfig_values(read_file(root + "/etc/husky/origin.inc"));
+  EXPECT_TRUE(is_one_of(fidoconfig["Origin"], board)) << fidoconfig["Origin"];
+
+  // crashwrite's packets.
+  std::map<std::string, std::string> posted = packet_origins(root + "/var/spool/ftn/crashwrite");
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_TRUE(is_one_of(posted["FIDO_CHAT"], chat)) << posted["FIDO_CHAT"];
+  EXPECT_TRUE(is_one_of(posted["LOCAL_GAMES"], games)) << posted["LOCAL_GAMES"];
+}
+
+}  // namespace
