@@ -608,3 +608,58 @@ TEST(FtnSoftwareHowTo, RecipesRunAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal a template's text is shown by its glyphs, in either
+// charset, and no byte of the set or the template reaches it raw: an Esc
+// in the template clears nothing.
+TEST(TemplateOnATerminal, IsShownByItsGlyphs) {
+  ScopedTempDir dir;
+  write_file("SETS.CTL", set_file_bytes({{12, {"Caf\x82 \xb0\x01 corner"}}}));
+  write_file("t.tpl", "\x1b[2J{{\n{each}\n{area} {origin}\n{end}\n");
+  for (const char* charset : {"cp437", "utf-8"}) {
+    SCOPED_TRACE(charset);
+    TerminalRun run(
+        tolva_in(dir.path, {"--template=t.tpl", std::string("--charset=") + charset, "SETS.CTL"}));
+    ASSERT_TRUE(run.wait_for_exit());
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << run.output();
+    EXPECT_NE(run.screen_text().find("←[2J{\n12 Café ░☺ corner"), std::string::npos)
+        << run.screen_text();
+  }
+}
+
+// --check --for measures with the target's limits and reports as --check
+// does: one line per finding, status 1.
+TEST(CheckFor, EachTargetReportsAsTheCheckDoes) {
+  ScopedTempDir dir;
+  write_file("SETS.CTL", set_file_bytes({{12, {std::string(51, 'x'), "\"Quoted BBS\""}}}));
+  struct Case {
+    const char* target;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"ftn", 0, ""},
+      {"synchronet", 1,
+       "SETS.CTL:12:1: 51 characters, 1 over the 50 that Synchronet's fidonet_origin= holds\n"},
+      {"mystic", 1,
+       "SETS.CTL:12:1: 51 characters, 1 over the 50 that Mystic's Origin field holds\n"},
+      {"golded", 1, "SETS.CTL:12:2: double quotes around it, which GoldED+ strips\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    PipeRunResult r =
+        run_piped(TOLVA_PROGRAM,
+                  {"--check=2:280/464", std::string("--for=") + c.target, "SETS.CTL"}, dir.path);
+    EXPECT_EQ(r.exit_code, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  PipeRunResult r =
+      run_piped(TOLVA_PROGRAM, {"--check=2:280/464", "--for=sbbs", "SETS.CTL"}, dir.path);
+  EXPECT_EQ(r.exit_code, 64);
+}
+
+}  // namespace
