@@ -1,9 +1,13 @@
 #include "picker/batch_runs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <sstream>
 
+#include "picker/echo_outputs.h"
 #include "picker/picker.h"
 #include "tests/support/files/temp_folder.h"
 
@@ -192,6 +196,120 @@ TEST(Check, ABadAddressIsNamedBeforeTheSetIsLoaded) {
                          "\" is not an FTN address (zone:net/node, optionally .point and "
                          "@domain, such as 2:280/464 or 1:123/45.6@fidonet)\n");
   }
+}
+
+}  // namespace
+
+// ---- The dry run of an output in place of echoorig.ctl ------------------------
+
+namespace {
+
+BatchResult dry_output(const EchoOutputs& outputs, std::uint64_t seed, bool readable = false,
+                       bool verbose = false) {
+  std::ostringstream out, err;
+  BatchOutput o{out, err};
+  int status = dry_run("SETS.CTL", seed, readable, o, {}, outputs, verbose);
+  return {status, out.str(), err.str()};
+}
+
+int real_output_run(const EchoOutputs& outputs, std::uint64_t seed) {
+  std::ostringstream screen_text, causes;
+  PickerScreen screen{screen_text, false, &causes, true};
+  return picker_run("SETS.CTL", seed, screen, {}, &outputs);
+}
+
+struct OutputDryRun : ::testing::Test {
+  ScopedTempDir dir;
+  EchoOutputs outputs;
+  void SetUp() override {
+    write_file("SETS.CTL", three_echoes());
+    write_file("tags.txt", "12 CHAT\n7 CAFE\n150 NEWS\n");
+    outputs.tags = "tags.txt";
+    outputs.each = "{tag_lower}.org";
+  }
+};
+
+TEST_F(OutputDryRun, ShowsEachFileTheRealRunWritesAndWritesNothing) {
+  write_file("cafe.sdx", "index");
+  for (std::uint64_t seed : {1ull, 977ull}) {
+    SCOPED_TRACE(seed);
+    BatchResult d = dry_output(outputs, seed);
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.err, "tolva: cafe.sdx would be removed (GoldED+'s index of cafe.org)\n");
+    EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"SETS.CTL", "cafe.sdx", "tags.txt"}));
+    ASSERT_EQ(real_output_run(outputs, seed), 0);
+    EXPECT_EQ(d.out, "==> chat.org <==\n" + read_file("chat.org") + "==> cafe.org <==\n" +
+                         read_file("cafe.org") + "==> news.org <==\n" + read_file("news.org"));
+    for (const char* name : {"chat.org", "cafe.org", "news.org"}) unlink(name);
+    write_file("cafe.sdx", "index");
+  }
+}
+
+TEST_F(OutputDryRun, ReadableOnATerminalAndTellingWithVerbose) {
+  outputs.all_lines = true;
+  outputs.crlf = true;
+  write_file("tags.txt", "12 CHAT\n7 CAFE\n");
+  outputs.each = "{area}.org";
+  BatchResult d = dry_output(outputs, 1, true, true);
+  EXPECT_EQ(d.status, 0) << d.err;
+  EXPECT_NE(
+      d.out.find(
+          "==> 7.org <==\necho 2 line 1\necho 2 line 2\nCaf\xc3\xa9 \xe2\x96\x91\xe2\x98\xba\n"),
+      std::string::npos)
+      << d.out;
+  EXPECT_EQ(d.out.find('\r'), std::string::npos);
+  EXPECT_EQ(d.err, "");
+}
+
+TEST_F(OutputDryRun, EndsWithTheRealRunsStatus) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    int status;
+  } cases[] = {
+      {"a read-only target",
+       [] {
+         write_file("news.org", "x");
+         chmod("news.org", 0444);
+       },
+       73},
+      {"an echo without a tag", [] { write_file("tags.txt", "12 CHAT\n7 CAFE\n"); }, 65},
+      {"a tags file not there", [] { unlink("tags.txt"); }, 66},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const std::vector<std::string> before = folder_entries(".");
+    BatchResult d = dry_output(outputs, 1);
+    EXPECT_EQ(d.status, c.status) << d.err;
+    EXPECT_EQ(d.out, "");
+    EXPECT_EQ(real_output_run(outputs, 1), c.status);
+    EXPECT_EQ(folder_entries("."), before);
+    unlink("news.org");
+    write_file("tags.txt", "12 CHAT\n7 CAFE\n150 NEWS\n");
+  }
+}
+
+TEST_F(OutputDryRun, SynchronetShowsTheWholeNewFile) {
+  const std::string ini =
+      "[sub:A:CHAT]\r\nname=c\r\n[sub:A:CAFE]\r\n[sub:A:NEWS]\r\nfidonet_origin=old\r\n";
+  write_file("msgs.ini", ini);
+  // A control character goes into no msgs.ini: the line of the café has none.
+  std::string set = three_echoes();
+  set.replace(set.find("\xb0\x01"), 2, "\xb0!");
+  write_file("SETS.CTL", set);
+  write_file("tags.txt", "12 A:CHAT\n7 A:CAFE\n150 A:NEWS\n");
+  outputs.each.clear();
+  outputs.synchronet = "msgs.ini";
+  BatchResult d = dry_output(outputs, 5, false, true);
+  EXPECT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(read_file("msgs.ini"), ini);
+  EXPECT_EQ(d.err,
+            "tolva: msgs.ini: [sub:A:CHAT] fidonet_origin added\n"
+            "tolva: msgs.ini: [sub:A:CAFE] fidonet_origin added\n"
+            "tolva: msgs.ini: [sub:A:NEWS] fidonet_origin set\n");
+  ASSERT_EQ(real_output_run(outputs, 5), 0);
+  EXPECT_EQ(d.out, read_file("msgs.ini"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "picker/echo_tags.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "picker/picker.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/text/pc_case.h"
@@ -144,10 +144,9 @@ void require_tags(const EchoTags& tags, std::string_view tags_name, const EchoTa
   std::string refusals;
   for (int slot = 1; slot <= table.echo_count; ++slot) {
     if (!tag_of(tags, table, slot).empty()) continue;
-    char area[32];
-    std::snprintf(area, sizeof area, "%g", table.slots[slot].area_number);
-    refusals += dos::shown_name(tags_name) + ": no tag for area " + area + " (echo " +
-                std::to_string(slot) + " of the set)\n";
+    refusals += dos::shown_name(tags_name) + ": no tag for area " +
+                area_number_text(table.slots[slot].area_number) + " (echo " + std::to_string(slot) +
+                " of the set)\n";
   }
   if (refusals.empty()) return;
   refusals.pop_back();

@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
   // terminal (cron's mail, a log), or --quiet silences the screen, the cause
   // of a failure goes there too.
   const bool quiet = options.quiet;
-  const bool causes = quiet || !::isatty(STDERR_FILENO);
+  // An output in place of echoorig.ctl is no part of the PC program's
+  // screen: its refusals (every bad line) are told on a terminal too.
+  const bool causes = quiet || !::isatty(STDERR_FILENO) || options.outputs.any();
   PickerScreen screen{std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet,
                       options.verbose ? &std::cerr : nullptr};
   // A terminal gets its own colours back however the run ends.

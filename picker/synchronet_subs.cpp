@@ -209,8 +209,8 @@ std::string read_whole(std::string_view dos_name) {
 /// Why an origin line cannot go into fidonet_origin= whole; empty when it can.
 std::string origin_fault(std::string_view text) {
   if (text.size() > synchronet_origin_limit) {
-    return std::to_string(text.size()) + " characters, more than the " +
-           std::to_string(synchronet_origin_limit) + " fidonet_origin= holds";
+    return std::to_string(text.size()) + " characters, over the " +
+           std::to_string(synchronet_origin_limit) + " that fidonet_origin= holds";
   }
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);

@@ -217,7 +217,7 @@ TEST_F(SynchronetRun, WhatCannotGoInWholeIsRefusedAndNothingIsWritten) {
        {{12, {"fits", std::string(51, 'x')}}, {14, {"ok", "also \x01 bad", " leading"}}},
        "12 FIDO:CHAT\n14 FIDO:NEWS\n",
        {},
-       "tolva: SETS.CTL:12:2: 51 characters, more than the 50 fidonet_origin= holds\n"
+       "tolva: SETS.CTL:12:2: 51 characters, over the 50 that fidonet_origin= holds\n"
        "tolva: SETS.CTL:14:2: a control character, which msgs.ini cannot hold\n"
        "tolva: SETS.CTL:14:3: a blank in front, which an INI reader drops\n"},
       {"a tag that names no section, an echo without a tag",

@@ -1,0 +1,230 @@
+// The outputs in place of echoorig.ctl (one file per echo, Synchronet's
+// msgs.ini) on a bad day: a full disk, a file size limit, links the BBS
+// user planted for root's cron.  Each time the status tells the failure and
+// every file the user had is byte for byte as it was.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shared/origin_set.h"
+#include "tests/faults/fault_support.h"
+#include "tests/support/files/temp_folder.h"
+
+namespace {
+
+using faults::RunOptions;
+using faults::RunResult;
+
+const std::string tags = "7 SEVEN\n14 FOURTEEN\n21 TWENTYONE\n";
+const std::string msgs_ini =
+    "; subs\n[sub:FIDO:SEVEN]\n\tname=Seven\n\tfidonet_origin=old seven\n\n"
+    "[sub:FIDO:FOURTEEN]\n\tname=Fourteen\n[sub:FIDO:TWENTYONE]\n\tname=Twenty-one\n";
+const std::string synchronet_tags = "7 FIDO:SEVEN\n14 FIDO:FOURTEEN\n21 FIDO:TWENTYONE\n";
+
+/// The per-echo files a run with `each` would write, by their host names.
+const std::vector<std::string> each_files = {"o/fourteen.org", "o/seven.org", "o/twentyone.org"};
+const std::vector<std::string> each_run = {"--tags=tags.txt", "--lines=all",
+                                           "--each=o/{tag_lower}.org", "SET.CTL"};
+const std::vector<std::string> synchronet_run = {"--tags=subs.txt", "--synchronet=msgs.ini",
+                                                 "SET.CTL"};
+
+std::vector<std::string> dry(std::vector<std::string> args) {
+  args.insert(args.begin(), "--dry-run");
+  return args;
+}
+
+/// A small file system mounted over `path` for the test's life (root only).
+struct SmallFileSystem {
+  std::string path;
+  bool mounted = false;
+  explicit SmallFileSystem(std::string at) : path(std::move(at)) {
+    ::mkdir(path.c_str(), 0755);
+    mounted = ::geteuid() == 0 && ::mount("kest", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+  }
+  /// Fills the file system to its last block; `spare_pages` of 4 KiB stay.
+  void fill(int spare_pages = 0) const {
+    {
+      std::ofstream filler(path + "/filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
+    }
+    if (spare_pages > 0) {
+      struct stat st {};
+      ::stat((path + "/filler").c_str(), &st);
+      EXPECT_EQ(::truncate((path + "/filler").c_str(), st.st_size - 4096L * spare_pages), 0);
+    }
+  }
+};
+
+struct EchoOutputFaults : ::testing::Test {
+  ScopedTempDir dir;
+  EchoTable set = faults::make_set(3, 4, "new");
+  void SetUp() override {
+    write_file("SET.CTL", origin_set_bytes(set));
+    write_file("tags.txt", tags);
+    write_file("subs.txt", synchronet_tags);
+    write_file("msgs.ini", msgs_ini);
+  }
+};
+
+// ---- A full disk and a file size limit ----------------------------------------
+
+TEST_F(EchoOutputFaults, AFullDiskLeavesEveryFileAsItWas) {
+  SmallFileSystem o(dir.path + "/o");
+  if (!o.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+  for (const std::string& name : each_files) write_file(name, "old lines of " + name + "\n");
+  write_file("o/seven.sdx", "index");
+  o.fill();
+  RunResult r = faults::run_tolva(each_run);
+  EXPECT_EQ(r.exit_status, 73) << r.output;
+  EXPECT_NE(r.output.find("tolva: o/seven.org: No space left on device"), std::string::npos)
+      << r.output;
+  for (const std::string& name : each_files)
+    EXPECT_EQ(read_file(name), "old lines of " + name + "\n");
+  EXPECT_EQ(faults::folder_entries("o"),
+            (std::vector<std::string>{"filler", "fourteen.org", "seven.org", "seven.sdx",
+                                      "twentyone.org"}));
+}
+
+// A disk that fills part way: each file is whole, the first new, the next
+// never made, and nothing is left behind.
+TEST_F(EchoOutputFaults, ADiskThatFillsPartWayLeavesEachFileWhole) {
+  SmallFileSystem o(dir.path + "/o");
+  if (!o.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+  o.fill(1);
+  RunResult r = faults::run_tolva(each_run);
+  EXPECT_EQ(r.exit_status, 73) << r.output;
+  EXPECT_NE(r.output.find("tolva: o/fourteen.org: No space left on device"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(read_file("o/seven.org"),
+            "new echo 1 line 1\nnew echo 1 line 2\nnew echo 1 line 3\nnew echo 1 line 4\n");
+  EXPECT_EQ(faults::folder_entries("o"), (std::vector<std::string>{"filler", "seven.org"}));
+}
+
+TEST_F(EchoOutputFaults, MsgsIniOnAFullDiskStaysAsItWas) {
+  SmallFileSystem ctrl(dir.path + "/ctrl");
+  if (!ctrl.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+  write_file("ctrl/msgs.ini", msgs_ini);
+  ctrl.fill();
+  RunResult r = faults::run_tolva({"--tags=subs.txt", "--synchronet=ctrl/msgs.ini", "SET.CTL"});
+  EXPECT_EQ(r.exit_status, 73) << r.output;
+  EXPECT_EQ(read_file("ctrl/msgs.ini"), msgs_ini);
+  EXPECT_EQ(faults::folder_entries("ctrl"), (std::vector<std::string>{"filler", "msgs.ini"}));
+}
+
+TEST_F(EchoOutputFaults, AFileSizeLimitStopsTheWriteAndLeavesTheFilesWhole) {
+  ASSERT_EQ(mkdir("o", 0755), 0);
+  for (const std::string& name : each_files) write_file(name, "old\n");
+  RunOptions limit;
+  limit.file_size_limit = 40;  // less than one file of four lines, less than msgs.ini
+  RunResult r = faults::run_tolva(each_run, limit);
+  EXPECT_EQ(r.exit_status, 73) << r.output;
+  for (const std::string& name : each_files) EXPECT_EQ(read_file(name), "old\n");
+  EXPECT_EQ(faults::folder_entries("o"),
+            (std::vector<std::string>{"fourteen.org", "seven.org", "twentyone.org"}));
+  r = faults::run_tolva(synchronet_run, limit);
+  EXPECT_EQ(r.exit_status, 73) << r.output;
+  EXPECT_EQ(read_file("msgs.ini"), msgs_ini);
+  EXPECT_EQ(faults::folder_entries("."),
+            (std::vector<std::string>{"SET.CTL", "msgs.ini", "o", "subs.txt", "tags.txt"}));
+}
+
+// ---- Links the BBS user planted -------------------------------------------------
+
+constexpr uid_t bbs_user = 1001;
+const std::string secret_text = "root:only root may read or write this\n";
+
+struct PlantedForOutputs : EchoOutputFaults {
+  ScopedTempDir secret;  // root's; the board stays the current folder
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "the rule is root's: the tests must run as root";
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    EchoOutputFaults::SetUp();
+    write_file(secret.path + "/shadow", secret_text);
+    ASSERT_EQ(chmod((secret.path + "/shadow").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(secret.path.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir("o", 0755), 0);
+    for (const char* path : {".", "o", "msgs.ini"}) ASSERT_EQ(chown(path, bbs_user, bbs_user), 0);
+  }
+  void plant_link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(lchown(name.c_str(), bbs_user, bbs_user), 0);
+  }
+};
+
+TEST_F(PlantedForOutputs, AFileOfAnEchoLeadingToRootsFileStopsTheRunBeforeAnyWrite) {
+  plant_link(secret.path + "/shadow", "o/twentyone.org");
+  for (const auto& args : {each_run, dry(each_run)}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, 73) << r.output;
+    EXPECT_NE(r.output.find("tolva: o/twentyone.org: a link owned by user 1001 to a file owned "
+                            "by root (0): not followed"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
+    // The files before it in the run are not written either.
+    EXPECT_EQ(faults::folder_entries("o"), std::vector<std::string>{"twentyone.org"});
+  }
+}
+
+TEST_F(PlantedForOutputs, MsgsIniOrTheTagsFileLeadingToRootsFileIsNotRead) {
+  unlink("msgs.ini");
+  plant_link(secret.path + "/shadow", "msgs.ini");
+  for (const auto& args : {synchronet_run, dry(synchronet_run)}) {
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, 74) << r.output;
+    EXPECT_NE(r.output.find("tolva: msgs.ini: a link owned by user 1001 to a file owned by root "
+                            "(0): not followed"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("root:only"), std::string::npos) << r.output;
+  }
+  unlink("tags.txt");
+  plant_link(secret.path + "/shadow", "tags.txt");
+  RunResult r = faults::run_tolva(each_run);
+  EXPECT_EQ(r.exit_status, 74) << r.output;
+  EXPECT_EQ(r.output.find("root:only"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
+  EXPECT_EQ(faults::folder_entries("o"), std::vector<std::string>{});
+}
+
+TEST_F(PlantedForOutputs, AnIndexLinkGoesAndWhatItLeadsToStays) {
+  plant_link(secret.path + "/shadow", "o/seven.sdx");
+  RunResult r = faults::run_tolva(each_run);
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
+  EXPECT_EQ(faults::folder_entries("o"),
+            (std::vector<std::string>{"fourteen.org", "seven.org", "twentyone.org"}));
+}
+
+TEST_F(PlantedForOutputs, TheBbsUsersFilesKeepTheirOwnerAndMode) {
+  write_file("o/seven.org", "old\n");
+  ASSERT_EQ(chown("o/seven.org", bbs_user, bbs_user), 0);
+  ASSERT_EQ(chmod("o/seven.org", 0640), 0);
+  ASSERT_EQ(chmod("msgs.ini", 0660), 0);
+  RunResult r = faults::run_tolva(each_run);
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  r = faults::run_tolva(synchronet_run);
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  struct stat st {};
+  ASSERT_EQ(stat("o/seven.org", &st), 0);
+  EXPECT_EQ(st.st_uid, bbs_user);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat("msgs.ini", &st), 0);
+  EXPECT_EQ(st.st_uid, bbs_user);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_NE(read_file("msgs.ini"), msgs_ini);
+}
+
+}  // namespace
