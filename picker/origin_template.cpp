@@ -390,9 +390,9 @@ std::string lower_case(std::string_view text) {
 
 /// The unescaped text of a placeholder for an echo, with its origin line
 /// `line`.
-std::string field_text(TemplateField field, const TemplateEcho& echo, int line,
+std::string field_text(TemplateField field, const DrawnEcho& echo, int line,
                        OriginCharset charset) {
-  const EchoEntry& entry = echo.table->slots[echo.slot];
+  const EchoEntry& entry = echo.entry();
   switch (field) {
     case TemplateField::text: break;
     case TemplateField::area: return area_number_text(entry.area_number);
@@ -409,7 +409,7 @@ std::string where(const OriginTemplate& t, long line) {
 
 /// Refuses every echo whose lines or tag a placeholder of the template
 /// cannot say, each line once per escape.
-void check_sayable(const OriginTemplate& t, std::span<const TemplateEcho> echoes,
+void check_sayable(const OriginTemplate& t, std::span<const DrawnEcho> echoes,
                    OriginCharset charset) {
   struct Use {
     TemplateField field;
@@ -429,8 +429,9 @@ void check_sayable(const OriginTemplate& t, std::span<const TemplateEcho> echoes
     }
   }
   Faults faults{t.name};
-  for (const TemplateEcho& echo : echoes) {
-    const EchoEntry& entry = echo.table->slots[echo.slot];
+  for (const DrawnEcho& echo : echoes) {
+    const EchoEntry& entry = echo.entry();
+    if (echo.drawn == 0) continue;
     for (const Use& use : uses) {
       std::string why;
       if (use.field != TemplateField::origin) {
@@ -464,12 +465,13 @@ void append_lines(std::string& out, const std::vector<TemplateLine>& lines) {
 
 }  // namespace
 
-std::string render_origin_template(const OriginTemplate& t, std::span<const TemplateEcho> echoes,
+std::string render_origin_template(const OriginTemplate& t, std::span<const DrawnEcho> echoes,
                                    OriginCharset charset) {
   check_sayable(t, echoes, charset);
   std::string out;
   append_lines(out, t.header);
-  for (const TemplateEcho& echo : echoes) {
+  for (const DrawnEcho& echo : echoes) {
+    if (echo.drawn == 0) continue;
     for (const TemplateLine& line : t.each) {
       for (const TemplatePiece& piece : line.pieces) {
         if (piece.field == TemplateField::text) {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/origin_set.h"
+#include "picker/output_plan.h"
 
 /// The bytes an output takes its origin lines in: the PC's (code page 437,
 /// as FTN packets carry them) or their glyphs in UTF-8.
@@ -72,23 +72,15 @@ struct OriginTemplate {
 /// is the template's name as messages show it.
 OriginTemplate parse_origin_template(std::string_view text, std::string_view shown_name);
 
-/// An echo as a template run writes it.
-struct TemplateEcho {
-  std::string_view set_name;  ///< the DOS name of its set, for messages
-  const EchoTable* table;     ///< the set, loaded
-  int slot;                   ///< 1 to table->echo_count
-  int drawn;                  ///< the origin line drawn for it, 1 to its origin count
-  std::string_view tag;       ///< its tag, "" where none is known
-};
-
-/// The bytes of the template for `echoes`, in their order.  Every origin
+/// The bytes of the template for `echoes`, in their order, an echo without
+/// origin lines left out (as echoorig.ctl leaves it out).  Every origin
 /// line of every echo (not only the drawn one) must be sayable by each
 /// escape the template applies to {origin}, so that a run does not fail on
 /// the day a bad line happens to be drawn; the same holds for the tags.
 /// Throws Failure (bad_data) whose text holds, one per line, each line that
 /// cannot be said, in --check's form "SETS.CTL:12:3: cause (NAME:LINE)".
 std::string render_origin_template(const OriginTemplate& origin_template,
-                                   std::span<const TemplateEcho> echoes, OriginCharset charset);
+                                   std::span<const DrawnEcho> echoes, OriginCharset charset);
 
 /// An origin line (as stored, 60 characters) as an output writes it: its
 /// trailing blanks dropped, in the charset's bytes.

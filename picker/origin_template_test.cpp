@@ -19,11 +19,9 @@ struct Echo {
 /// A set of `echoes` and the template run's view of it.
 struct Set {
   std::unique_ptr<EchoTable> table = std::make_unique<EchoTable>(picker_initial_table());
-  std::vector<std::string> tags;
-  std::vector<TemplateEcho> echoes;
+  std::vector<DrawnEcho> echoes;
   explicit Set(const std::vector<Echo>& given) {
     table->echo_count = static_cast<int>(given.size());
-    tags.reserve(given.size());
     for (int slot = 1; slot <= table->echo_count; ++slot) {
       const Echo& echo = given[slot - 1];
       EchoEntry& entry = table->slots[slot];
@@ -31,10 +29,9 @@ struct Set {
       entry.origin_count = static_cast<int>(echo.lines.size());
       for (int line = 1; line <= entry.origin_count; ++line)
         entry.origin_lines[line] = fixed_text(echo.lines[line - 1], 60);
-      tags.push_back(echo.tag);
+      echoes.push_back(
+          {"SETS.CTL", table.get(), slot, echo.lines.empty() ? 0 : echo.drawn, echo.tag});
     }
-    for (int slot = 1; slot <= table->echo_count; ++slot)
-      echoes.push_back({"SETS.CTL", table.get(), slot, given[slot - 1].drawn, tags[slot - 1]});
   }
 };
 
@@ -90,6 +87,11 @@ TEST(OriginTemplate, WritesHeaderEachEchoAndFooter) {
        {{3, {"  two in front"}, "", 1}},
        OriginCharset::cp437,
        "[  two in front]\n"},
+      {"an echo without lines left out, as echoorig.ctl leaves it",
+       "{each}\n{area} {origin}\n{end}\n",
+       {{3, {}, "X", 1}, {4, {"y"}, "Y", 1}},
+       OriginCharset::cp437,
+       "4 y\n"},
       {"a fractional area as the picker writes it",
        "{each}\n{area}\n{end}\n",
        {{2.5, {"x"}, "", 1}},

@@ -25,19 +25,16 @@ OutputPlan plan_template(const DrawnSets& drawn, std::string_view template_name,
   if (parsed.tags_line != 0) {
     require_echo_tags(drawn, shown + ":" + std::to_string(parsed.tags_line));
   }
-  std::vector<TemplateEcho> echoes;
   OutputPlan plan;
   for (const DrawnEcho& echo : drawn.echoes) {
     if (echo.drawn == 0) {
       plan.notes.push_back("area " + area_number_text(echo.area()) +
                            " has no origin lines: the template leaves it out");
-      continue;
     }
-    echoes.push_back({echo.set_name, echo.table, echo.slot, echo.drawn, echo.tag});
   }
   PlannedFile file;
   file.name = std::string(output_name);
-  file.bytes = render_origin_template(parsed, echoes, charset);
+  file.bytes = render_origin_template(parsed, drawn.echoes, charset);
   file.utf8 = charset == OriginCharset::utf8;
   if (!file.name.empty()) {
     // Whose data the output would destroy, before any check of the disk.

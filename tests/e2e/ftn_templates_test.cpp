@@ -375,6 +375,25 @@ TEST_F(FtnTemplates, CrashwritePacketsCarryEachEchosDrawnLine) {
   }
 }
 
+// An output that is a file the run reads would destroy it: refused with
+// 64 before anything is written, whatever the case or the link it is named
+// by.
+TEST_F(FtnTemplates, AnOutputThatTheRunReadsIsRefused) {
+  use_set(sayable_set);
+  write_file("t.tpl", "{each}\n{area}\n{end}\n");
+  ASSERT_EQ(symlink("SETS.CTL", "link.ctl"), 0);
+  const std::string set = read_file("SETS.CTL");
+  for (const char* output : {"SETS.CTL", "sets.ctl", "link.ctl", "T.TPL", "tags.txt"}) {
+    SCOPED_TRACE(output);
+    PipeRunResult r =
+        tolva({"-q", "--tags=tags.txt", "--template=t.tpl", std::string("--output=") + output});
+    EXPECT_EQ(r.exit_code, 64) << r.err;
+    EXPECT_NE(r.err.find("--output would write over "), std::string::npos) << r.err;
+    EXPECT_EQ(read_file("SETS.CTL"), set);
+    EXPECT_EQ(read_file("t.tpl"), "{each}\n{area}\n{end}\n");
+  }
+}
+
 // A line that GoldED+'s double quotes cannot hold stops the run before any
 // output: nothing on standard output, an old output file as it was.
 TEST_F(FtnTemplates, ALineTheQuotesCannotHoldStopsTheRunBeforeAnyOutput) {
