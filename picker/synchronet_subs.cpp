@@ -104,7 +104,6 @@ MsgsIniEdit set_sub_origins(std::string_view ini, const std::vector<SubOrigin>& 
   for (const IniLine& line : lines)
     if (auto key = key_of(line.text); key && section_of(line.text) == std::nullopt) {
       first_key = *key;
-      first_key.equals = "=";
       break;
     }
 
