@@ -36,7 +36,7 @@ Next add_echo(Editor& e) {
       remove_echo(set, slot);
       return Next::echo_menu;
     }
-    if (area_number > highest_area_number) {
+    if (area_number > highest_message_area) {
       blank_number_field(s);
       continue;
     }

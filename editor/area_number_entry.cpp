@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/origin_set.h"
+
 namespace {
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
@@ -48,8 +50,8 @@ double leading_number(std::string_view text) {
 // 16-bit range of the editor's numbers: "9E9" must not overflow anything, it
 // only has to come out too large for an area.
 int whole_number(double value) {
-  if (!(value < 32767.0)) return 32767;
-  if (!(value > -32768.0)) return -32768;
+  if (!(value < highest_held_area_number)) return highest_held_area_number;
+  if (!(value > lowest_held_area_number)) return lowest_held_area_number;
   return static_cast<int>(round_half_even(value));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
 #include "platform/process/file_handle.h"
+#include "platform/process/standard_output.h"
 #include "platform/text/cp437.h"
 #include "shared/origin_set.h"
 
@@ -77,10 +78,8 @@ int export_set(std::string_view typed_name, int out, std::ostream& err) {
   } catch (const Failure& failure) {
     return failed(failure, err);
   }
-  if (int cause = write_all(out, set_text(set.name, echoes->table, echoes->area_names))) {
-    err << "veltran: standard output could not be written: " << std::strerror(cause) << '\n';
-    return exit_code::io_error;
-  }
+  if (int cause = write_all(out, set_text(set.name, echoes->table, echoes->area_names)))
+    return output_failed("veltran", cause, err);
   return exit_code::ok;
 }
 

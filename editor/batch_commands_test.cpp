@@ -18,6 +18,7 @@
 
 #include "editor/set_text.h"
 #include "platform/process/file_handle.h"
+#include "tests/support/files/bbs_files.h"
 #include "tests/support/screens/editor_fixture.h"
 
 namespace {
@@ -64,18 +65,6 @@ Result import_from(std::string_view name, int in, bool allow_empty = false) {
 Result do_import(std::string_view name, const std::string& text, bool allow_empty = false) {
   FileHandle in = text_input(text);
   return import_from(name, in.get(), allow_empty);
-}
-
-/// The bytes 1 to 255 that a set can hold (LF and CR end a line, Ctrl-Z the
-/// data), in lines of 60.
-std::vector<std::string> every_storable_byte() {
-  std::string bytes;
-  for (int b = 1; b < 256; ++b) {
-    if (b != '\n' && b != '\r' && b != 0x1A) bytes += static_cast<char>(b);
-  }
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < bytes.size(); i += 60) lines.push_back(bytes.substr(i, 60));
-  return lines;
 }
 
 EchoTable full_set() {

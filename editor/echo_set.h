@@ -13,10 +13,6 @@
 
 inline constexpr int area_name_length = 16;
 
-/// The BBS has message areas 1 to 200 only; adding and renumbering an echo
-/// refuse numbers above it.
-inline constexpr int highest_area_number = 200;
-
 using AreaNames = std::array<std::string, max_echoes + 1>;
 
 /// Every area name blank (16 blanks), as no name is known yet.

@@ -61,5 +61,5 @@ int end_on_request(Editor& e, int signal, bool set_open) {
   // program's end runs before it gives the terminal back.
   if (set_open)
     fill_rescue_slot([](void* editor) { keep_open_set(*static_cast<Editor*>(editor)); }, &e);
-  return 128 + signal;
+  return status_of_signal(signal);
 }

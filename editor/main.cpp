@@ -17,11 +17,13 @@
 #include "platform/process/ending_signals.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/options_parser.h"
+#include "platform/process/standard_output.h"
 #include "platform/terminal/plain_text.h"
 #include "platform/terminal/terminal.h"
 #include "shared/version.h"
 
 int main(int argc, char** argv) {
+  fold_standard_error();
   EditorOptions options = take_editor_options(argc, argv);
   if (!options.error.empty()) {
     return refuse_options("veltran", options.error, options.unknown_option, editor_usage(),
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
   std::string problem;
   TerminalPtr terminal = terminal_open(problem);
   if (terminal == nullptr) {
-    std::fprintf(stderr, "veltran: %s\n", problem.c_str());
+    std::cerr << "veltran: " << problem << std::endl;
     return exit_code::unavailable;
   }
   static Editor e;  // one for the run; large, so not on the stack
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& failure) {
     terminal_close(*terminal);
-    std::fprintf(stderr, "veltran: %s\n", failure.what());
+    std::cerr << "veltran: " << failure.what() << std::endl;
     return exit_code::software;
   }
   const bool last_screen_shown = terminal_close(*terminal);
@@ -79,9 +81,12 @@ int main(int argc, char** argv) {
   // A terminal too small for the last screen showed the size message
   // instead: the farewell or the error exit's message follows as plain text.
   // Asked to end by a signal, the editor has no message to give.
-  if (!last_screen_shown && end_signal == 0)
-    std::fputs(plain_text(e.console.screen.cells).c_str(), stdout);
-  for (const std::string& line : e.last_words) std::fprintf(stderr, "veltran: %s\n", line.c_str());
+  if (!last_screen_shown && end_signal == 0) {
+    std::cout << plain_text(e.console.screen.cells);
+    status = output_status("veltran", std::cout, std::cerr, status);
+  }
+  for (const std::string& line : e.last_words) std::cerr << "veltran: " << line << '\n';
+  std::cerr.flush();
   if (end_signal != 0) end_by_signal(end_signal);
   return status;
 }

@@ -18,7 +18,7 @@ Next renumber_echo(Editor& e) {
       board_exists_message(e);
       return Next::echo_screen;
     }
-    if (area_number > highest_area_number) continue;
+    if (area_number > highest_message_area) continue;
     work_area(s);
     place_cursor(s, 3, 1);
     print(s, "The board is now #");

@@ -1,6 +1,7 @@
 #include "editor/rescue.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/dos/temporary_files.h"
@@ -24,9 +26,12 @@ namespace {
 /// full: far more copies than anyone leaves, few enough to fail quickly.
 constexpr int last_number = 999;
 
+/// A folder a copy may go to, opened once.
 struct Place {
-  std::string folder;  ///< as opened: "." for the current folder
-  std::string shown;   ///< as told to the user: absolute where known
+  std::string path;   ///< as opened: "" for the current folder
+  std::string shown;  ///< as told to the user: absolute where known
+  FileHandle fd;      ///< the folder; not open when `cause` says why
+  int cause = 0;      ///< the errno of the open that failed
 };
 
 std::string environment(const char* name) {
@@ -39,33 +44,51 @@ std::string current_folder() {
   return getcwd(path, sizeof path) != nullptr ? path : ".";
 }
 
-/// The folders to try, each once: the home folder may be the current one.
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// The folders to try, in order, each once (the home folder may be the
+/// current one), each opened.
 std::vector<Place> places() {
   std::string temporary = environment("TMPDIR");
   if (temporary.empty()) temporary = "/tmp";
-  std::vector<Place> all = {{".", current_folder()}};
-  if (std::string home = environment("HOME"); !home.empty()) all.push_back({home, home});
-  all.push_back({temporary, temporary});
+  std::vector<Place> all(1);
+  all[0].shown = current_folder();
+  auto add = [&all](const std::string& path) {
+    all.emplace_back();
+    all.back().path = all.back().shown = path;
+  };
+  if (std::string home = environment("HOME"); !home.empty()) add(home);
+  add(temporary);
   // A $TMPDIR that is not there (or takes no file) still leaves /tmp.
-  if (temporary != "/tmp") all.push_back({"/tmp", "/tmp"});
+  if (temporary != "/tmp") add("/tmp");
 
   std::vector<Place> distinct;
   std::vector<struct stat> seen;
-  for (const Place& p : all) {
+  for (Place& p : all) {
+    p.fd.reset(::open(p.path.empty() ? "." : p.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    p.cause = p.fd ? 0 : errno;
     struct stat st {};
-    bool known = ::stat(p.folder.c_str(), &st) == 0;
-    bool again = false;
-    for (const struct stat& s : seen)
-      again = again || (known && s.st_dev == st.st_dev && s.st_ino == st.st_ino);
-    if (again) continue;
-    if (known) seen.push_back(st);
-    distinct.push_back(p);
+    if (p.fd && ::fstat(p.fd.get(), &st) == 0) {
+      if (std::any_of(seen.begin(), seen.end(),
+                      [&](const struct stat& s) { return same_file(s, st); }))
+        continue;
+      seen.push_back(st);
+    }
+    distinct.push_back(std::move(p));
   }
   return distinct;
 }
 
-std::string in_folder(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+/// The temporary files a run killed by SIGKILL left in a folder the copy
+/// is written in go first: the one call of the clean-up here.
+void clear_stale_temporaries(const Place& p) {
+  remove_stale_temporary_files(p.path, std::time(nullptr));
 }
 
 /// A file size limit set lower than the hard one (`ulimit -S -f`) must not
@@ -79,186 +102,214 @@ void lift_file_size_limit() {
 }
 
 /// Flushes a folder, so that a new name or a rename in it is on disk.  0,
-/// or the errno of the step that failed; a file system that cannot flush a
-/// folder (EINVAL) has nothing to flush.
-int flush_folder(const std::string& folder) {
-  FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return errno;
-  return ::fsync(fd.get()) == 0 || errno == EINVAL ? 0 : errno;
-}
+/// or the errno; a file system that cannot flush a folder (EINVAL) has
+/// nothing to flush.
+int flush_folder(int folder) { return ::fsync(folder) == 0 || errno == EINVAL ? 0 : errno; }
 
-void forget_temporary(const std::string& temporary) {
-  ::unlink(temporary.c_str());
+/// Removes a temporary file of ours from `folder` and from the handlers' slot.
+void forget_temporary(int folder, const std::string& temporary) {
+  ::unlinkat(folder, temporary.c_str(), 0);
   empty_temporary_file();
 }
 
-/// Writes `bytes` as a new temporary file in `folder`, flushed, readable by
-/// its owner alone; its path goes into `temporary`, its identity into `st`.
-/// 0, or the errno of the step that failed (then no file is left).  Its name
-/// is in the ending signals' slot while it has one, so a handler removes it.
-int write_temporary(const std::string& folder, const std::string& name, std::string_view bytes,
-                    std::string& temporary, struct stat& st) {
+/// Writes `bytes` as a new temporary file in `folder` (told as `where`),
+/// flushed, readable by its owner alone, and held open with a shared lock
+/// in `file`; its name goes into `temporary`.  0, or the errno of the step
+/// that failed (then no file is left).  Its path is in the ending signals'
+/// slot while it has one, so a handler removes it.
+int write_temporary(int folder, const std::string& where, const std::string& base,
+                    std::string_view bytes, std::string& temporary, FileHandle& file) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = temporary_file_name(in_folder(folder, ""), name);
-    if (temporary.size() >= PATH_MAX) return ENAMETOOLONG;
+    temporary = temporary_file_name("", base);
+    const std::string path = in_folder(where, temporary);
+    if (path.size() >= PATH_MAX) return ENAMETOOLONG;
     FileHandle fd;
     {
       EndingSignalsHeld held;
-      fd.reset(
-          ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (fd) fill_temporary_file(temporary);
+      fd.reset(::openat(folder, temporary.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (fd) fill_temporary_file(path);
     }
     if (!fd && errno == EEXIST) continue;
     if (!fd) return errno;
-    int cause = write_all(fd.get(), bytes);
+    int cause = ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+    if (cause == 0) cause = write_all(fd.get(), bytes);
     if (cause == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) cause = errno;
-    if (cause == 0 && ::fstat(fd.get(), &st) != 0) cause = errno;
-    if (int closed = fd.close(); cause == 0) cause = closed;
-    if (cause != 0) forget_temporary(temporary);
-    return cause;
+    if (cause != 0) {
+      forget_temporary(folder, temporary);
+      return cause;
+    }
+    file = std::move(fd);
+    return 0;
   }
   return EEXIST;
 }
 
-/// Makes the copy a new file under the first free name in `p`: a whole
+/// Whether the file under `name` in `folder` is `file` itself (a regular
+/// file), or, when `none_will_do`, no file is there.
+bool is_there(int folder, const std::string& name, const FileHandle& file, bool none_will_do) {
+  struct stat there {};
+  struct stat held {};
+  if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+    return none_will_do && errno == ENOENT;
+  return file && ::fstat(file.get(), &held) == 0 && S_ISREG(there.st_mode) &&
+         same_file(there, held);
+}
+
+/// Makes `copy` a new file under the first free name in `p`: a whole
 /// temporary file, then linked under the name, which fails where any file
 /// or link has it, so no file is ever replaced.  Returns whether it was
 /// kept; else `failure` tells why.
-bool keep_new_in(const Place& p, const std::string& name, std::string_view bytes, RescueCopy& copy,
+bool keep_new_in(Place& p, const std::string& name, std::string_view bytes, RescueCopy& copy,
                  std::string& failure) {
+  if (!p.fd) {
+    failure = in_folder(p.shown, name) + ": " + std::strerror(p.cause);
+    return false;
+  }
+  clear_stale_temporaries(p);
   std::string temporary;
-  struct stat st {};
-  if (int cause = write_temporary(p.folder, name, bytes, temporary, st)) {
+  FileHandle file;
+  if (int cause = write_temporary(p.fd.get(), p.shown, name, bytes, temporary, file)) {
     failure = in_folder(p.shown, name) + ": " + std::strerror(cause);
     return false;
   }
   for (int number = 1; number <= last_number; ++number) {
-    std::string file = number == 1 ? name : name + "-" + std::to_string(number);
-    std::string path = in_folder(p.folder, file);
-    if (::link(temporary.c_str(), path.c_str()) != 0) {
+    std::string entry = number == 1 ? name : name + "-" + std::to_string(number);
+    if (::linkat(p.fd.get(), temporary.c_str(), p.fd.get(), entry.c_str(), 0) != 0) {
       if (errno == EEXIST) continue;
-      failure = in_folder(p.shown, file) + ": " + std::strerror(errno);
-      forget_temporary(temporary);
+      failure = in_folder(p.shown, entry) + ": " + std::strerror(errno);
+      forget_temporary(p.fd.get(), temporary);
       return false;
     }
-    forget_temporary(temporary);
-    if (int cause = flush_folder(p.folder)) {
-      ::unlink(path.c_str());  // ours alone: the link made it
-      failure = in_folder(p.shown, file) + ": " + std::strerror(cause);
+    forget_temporary(p.fd.get(), temporary);
+    if (int cause = flush_folder(p.fd.get())) {
+      ::unlinkat(p.fd.get(), entry.c_str(), 0);  // ours alone: the link made it
+      failure = in_folder(p.shown, entry) + ": " + std::strerror(cause);
       return false;
     }
-    copy.folder = p.folder;
-    copy.name = file;
-    copy.shown = in_folder(p.shown, file);
-    copy.device = st.st_dev;
-    copy.inode = st.st_ino;
+    copy.folder = std::move(p.fd);
+    copy.where = p.shown;
+    copy.name = entry;
+    copy.shown = in_folder(p.shown, entry);
+    copy.file = std::move(file);
     return true;
   }
-  forget_temporary(temporary);
+  forget_temporary(p.fd.get(), temporary);
   failure =
       in_folder(p.shown, name) + ": every name up to -" + std::to_string(last_number) + " is taken";
   return false;
 }
 
-/// The first keeping of a copy: a new file in the first folder that takes it.
-bool keep_new(RescueCopy& copy, std::string_view dos_name, std::string_view bytes) {
+/// A new copy in the first folder that takes it, but the one `leaving`
+/// stands in (when it has one).  Else `failures` names each path tried.
+bool keep_new(RescueCopy& copy, std::string_view dos_name, std::string_view bytes,
+              const RescueCopy* leaving, std::string& failures) {
+  struct stat left {};
+  bool skip = leaving != nullptr && ::fstat(leaving->folder.get(), &left) == 0;
   const std::string name = rescue_file_name(dos_name);
-  std::string failures;
-  for (const Place& p : places()) {
+  for (Place& p : places()) {
+    struct stat st {};
+    if (skip && p.fd && ::fstat(p.fd.get(), &st) == 0 && same_file(st, left)) continue;
     std::string failure;
     if (keep_new_in(p, name, bytes, copy, failure)) return true;
     failures += (failures.empty() ? "" : "; ") + failure;
   }
-  copy.failure = failures;
   return false;
-}
-
-/// Whether the file under the copy's name is the one last written, or
-/// none is there: only then may a rename replace it.
-bool name_still_ours(const RescueCopy& copy) {
-  struct stat st {};
-  std::string path = in_folder(copy.folder, copy.name);
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && st.st_dev == copy.device && st.st_ino == copy.inode;
 }
 
 /// The spare goes: removed, and no longer the handlers' to remove.
 void drop_spare(RescueCopy& copy) {
   if (copy.spare.empty()) return;
-  struct stat st {};
   // Only the file kept there: one put under its name since is left alone.
-  if (::lstat(copy.spare.c_str(), &st) == 0 && st.st_dev == copy.spare_device &&
-      st.st_ino == copy.spare_inode)
-    ::unlink(copy.spare.c_str());
+  if (is_there(copy.folder.get(), copy.spare, copy.spare_file, false))
+    ::unlinkat(copy.folder.get(), copy.spare.c_str(), 0);
   empty_temporary_file();
   copy.spare.clear();
+  copy.spare_file.reset();
 }
 
-/// Rewrites the spare in place with `bytes`, its data flushed; its identity
-/// into `st`.  0, or the errno of the step that failed (ESTALE: the file
-/// under the spare's name is no longer the one kept there).
-int rewrite_spare(const RescueCopy& copy, std::string_view bytes, struct stat& st) {
-  FileHandle fd(::open(copy.spare.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return errno;
-  if (::fstat(fd.get(), &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_dev != copy.spare_device ||
-      st.st_ino != copy.spare_inode)
+/// Rewrites the spare in place with `bytes`, its data flushed.  0, or the
+/// errno of the step that failed (ESTALE: the file under the spare's name
+/// is no longer the one kept there).
+int rewrite_spare(const RescueCopy& copy, std::string_view bytes) {
+  // A second name would be another file changed with it.
+  struct stat st {};
+  int fd = copy.spare_file.get();
+  if (!is_there(copy.folder.get(), copy.spare, copy.spare_file, false) || ::fstat(fd, &st) != 0 ||
+      st.st_nlink != 1)
     return ESTALE;
-  if (int cause = write_all(fd.get(), bytes, 0)) return cause;
-  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) return errno;
+  if (int cause = write_all(fd, bytes, 0)) return cause;
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
   // The blocks are the file's already: its data is all there is to flush
   // (the size goes with it where it changed).
-  if (::fdatasync(fd.get()) != 0 && errno != EINVAL) return errno;
-  return fd.close();
+  return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-/// A later keeping: the new version, whole and flushed under a temporary
-/// name, takes the copy's name in one step.  Where the file system can
-/// swap two names, the old version takes the temporary name and becomes
-/// the spare that the next version is written into: rewriting blocks a file
-/// has costs a fraction of a new file's (no allocation, no freeing to
-/// commit).  Elsewhere it is renamed over the old one.
-bool keep_again(RescueCopy& copy, std::string_view bytes) {
-  const std::string path = in_folder(copy.folder, copy.name);
+/// A later keeping in the copy's folder: the new version, whole and
+/// flushed under a temporary name, takes the copy's name in one step.
+/// Where the file system can swap two names, the old version takes the
+/// temporary name and becomes the spare that the next version is written
+/// into: rewriting blocks a file has costs a fraction of a new file's (no
+/// allocation, no freeing to commit).  Elsewhere it is renamed over the old
+/// one.  Else `failure` tells why.
+bool keep_again(RescueCopy& copy, std::string_view bytes, std::string& failure) {
+  const int folder = copy.folder.get();
   std::string temporary;
-  struct stat st {};
+  FileHandle file;
   if (!copy.spare.empty()) {
-    if (rewrite_spare(copy, bytes, st) == 0) {
+    if (rewrite_spare(copy, bytes) == 0) {
       temporary = copy.spare;
+      file = std::move(copy.spare_file);
       EndingSignalsHeld held;  // a writer in between may have taken the slot
-      fill_temporary_file(temporary);
+      fill_temporary_file(in_folder(copy.where, temporary));
     } else {
       drop_spare(copy);  // half rewritten, or not ours: a new file instead
     }
   }
   if (temporary.empty()) {
-    if (int cause = write_temporary(copy.folder, copy.name, bytes, temporary, st)) {
-      copy.failure = copy.shown + ": " + std::strerror(cause);
+    if (int cause = write_temporary(folder, copy.where, copy.name, bytes, temporary, file)) {
+      failure = copy.shown + ": " + std::strerror(cause);
       return false;
     }
   }
   copy.spare.clear();
-  int cause = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0
-                  ? 0
-                  : errno;
+  copy.spare_file.reset();
+  int cause =
+      ::renameat2(folder, temporary.c_str(), folder, copy.name.c_str(), RENAME_EXCHANGE) == 0
+          ? 0
+          : errno;
   if (cause == 0) {
     copy.spare = temporary;  // the old version, still in the handlers' slot
-    copy.spare_device = copy.device;
-    copy.spare_inode = copy.inode;
+    copy.spare_file = std::move(copy.file);
   } else if (cause == EINVAL || cause == ENOSYS || cause == ENOTSUP || cause == ENOENT) {
     // No swapping here (or the copy was taken away): a plain rename.
-    cause = ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    cause = ::renameat(folder, temporary.c_str(), folder, copy.name.c_str()) == 0 ? 0 : errno;
     if (cause == 0) empty_temporary_file();
   }
   if (cause != 0) {
-    forget_temporary(temporary);
-    copy.failure = copy.shown + ": " + std::strerror(cause);
+    forget_temporary(folder, temporary);
+    failure = copy.shown + ": " + std::strerror(cause);
     return false;
   }
-  copy.device = st.st_dev;
-  copy.inode = st.st_ino;
-  if (int flushed = flush_folder(copy.folder)) {
-    copy.failure = copy.shown + ": " + std::strerror(flushed);
+  copy.file = std::move(file);
+  if (int flushed = flush_folder(folder)) {
+    failure = copy.shown + ": " + std::strerror(flushed);
+    return false;
+  }
+  return true;
+}
+
+/// Whether the folder the copy stands in is still found at the path told to
+/// the user; else why not.
+bool folder_still_there(const RescueCopy& copy, std::string& failure) {
+  struct stat at {};
+  struct stat held {};
+  if (::stat(copy.where.c_str(), &at) != 0) {
+    failure = copy.where + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::fstat(copy.folder.get(), &held) != 0 || !same_file(at, held) || held.st_nlink == 0) {
+    failure = copy.where + ": no longer the folder the copy was kept in";
     return false;
   }
   return true;
@@ -288,27 +339,59 @@ std::string keep_rescue_copy(std::string_view dos_name, std::string_view bytes) 
 }
 
 bool keep_rescue_current(RescueCopy& copy, std::string_view dos_name, std::string_view bytes) {
-  if (copy.made() && copy.failure.empty() && copy.bytes == bytes) return true;
+  if (copy.made() && copy.failure.empty() && copy.bytes == bytes && rescue_copy_on_disk(copy))
+    return true;
   lift_file_size_limit();
   copy.failure.clear();
+  copy.moved_from.clear();
   // Another file under the name since (the user took the copy back and
   // something else came there): it stays, and the copy takes a new name.
-  if (copy.made() && !name_still_ours(copy)) {
+  if (copy.made() && !is_there(copy.folder.get(), copy.name, copy.file, true)) {
     drop_spare(copy);
     copy = RescueCopy{};
   }
-  bool kept = copy.made() ? keep_again(copy, bytes) : keep_new(copy, dos_name, bytes);
-  if (kept) copy.bytes = std::string(bytes);
-  return kept;
+  std::string failures;
+  if (!copy.made()) {
+    if (!keep_new(copy, dos_name, bytes, nullptr, failures)) {
+      copy.failure = failures;
+      return false;
+    }
+    copy.bytes = std::string(bytes);
+    return true;
+  }
+  std::string cause;
+  if (folder_still_there(copy, cause) && keep_again(copy, bytes, cause)) {
+    copy.bytes = std::string(bytes);
+    return true;
+  }
+  // The copy's folder takes no more: the version goes to the next one that
+  // does, and the copy before it goes once the new one is on disk.
+  drop_spare(copy);
+  RescueCopy moved;
+  if (!keep_new(moved, dos_name, bytes, &copy, failures)) {
+    copy.failure = cause + (failures.empty() ? "" : "; " + failures);
+    return false;
+  }
+  remove_rescue_copy(copy);
+  copy = std::move(moved);
+  copy.bytes = std::string(bytes);
+  copy.moved_from = cause;
+  return true;
+}
+
+bool rescue_copy_on_disk(const RescueCopy& copy) {
+  std::string failure;
+  return copy.made() && is_there(copy.folder.get(), copy.name, copy.file, false) &&
+         folder_still_there(copy, failure);
 }
 
 void settle_rescue_copy(RescueCopy& copy) { drop_spare(copy); }
 
 void remove_rescue_copy(RescueCopy& copy) {
   drop_spare(copy);
-  if (copy.made() && name_still_ours(copy)) {
-    ::unlink(in_folder(copy.folder, copy.name).c_str());
-    flush_folder(copy.folder);
+  if (copy.made() && is_there(copy.folder.get(), copy.name, copy.file, false)) {
+    ::unlinkat(copy.folder.get(), copy.name.c_str(), 0);
+    flush_folder(copy.folder.get());
   }
   copy = RescueCopy{};
 }

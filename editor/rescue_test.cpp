@@ -1,18 +1,23 @@
 #include "editor/rescue.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/process/file_handle.h"
 #include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/scoped_variable.h"
+#include "tests/support/files/small_file_system.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -157,20 +162,6 @@ TEST(RescueCopy, ASoftFileSizeLimitDoesNotStopIt) {
   EXPECT_EQ(read_file(kept), big);
 }
 
-/// A small file system of its own at `path` for the object's life (root
-/// only); mounted false where it cannot be made.
-struct SmallFileSystem {
-  std::string path;
-  bool mounted = false;
-  explicit SmallFileSystem(std::string at) : path(std::move(at)) {
-    ::mkdir(path.c_str(), 0755);
-    mounted = ::geteuid() == 0 && ::mount("kest", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-};
-
 // A folder where the write fails (a full disk) keeps no part of it, the
 // temporary file neither, and the next folder takes the copy.
 TEST(RescueCopy, AFullFolderKeepsNoPartOfItAndTheNextTakesIt) {
@@ -202,7 +193,7 @@ TEST(RescueCopy, FollowsUnderOneNameAndRemovesOnlyItself) {
   // version to be written into (where the file system swaps names).
   std::vector<std::string> entries = folder_entries(f.here);
   ASSERT_FALSE(copy.spare.empty());
-  EXPECT_EQ(entries, (std::vector<std::string>{copy.spare.substr(2), "SETS.CTL.rescue"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{copy.spare, "SETS.CTL.rescue"}));
   EXPECT_EQ(read_file(copy.spare), "one");
   const std::string spare = copy.spare;
   ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "a longer third version"));
@@ -235,6 +226,83 @@ TEST(RescueCopy, FollowsUnderOneNameAndRemovesOnlyItself) {
   remove_rescue_copy(copy);
   EXPECT_FALSE(copy.made());
   EXPECT_EQ(folder_entries(f.here), (std::vector<std::string>{"SETS.CTL", "SETS.CTL.rescue"}));
+}
+
+// Where the copy's folder takes no new version, the version goes to the
+// next folder that takes it, and the copy it leaves goes once the new one
+// is on disk: one copy, the one told.
+TEST(RescueCopy, WhenItsFolderTakesNoMoreTheNextVersionGoesToTheNext) {
+  RescueFolders f;
+  SmallFileSystem small(f.here + "/small");
+  struct Case {
+    const char* name;
+    bool full_disk;  ///< else the folder is removed
+  };
+  for (const Case& c : {Case{"removed", false}, Case{"full", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.full_disk && !small.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+    const std::string folder = c.full_disk ? small.path : f.here + "/gone";
+    ::mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    RescueCopy copy;
+    ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "one"));
+    ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "two"));  // a spare beside it now
+    EXPECT_EQ(copy.shown, folder + "/SETS.CTL.rescue");
+    EXPECT_TRUE(rescue_copy_on_disk(copy));
+    if (c.full_disk) {
+      small.fill();
+    } else {
+      ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+      EXPECT_FALSE(rescue_copy_on_disk(copy));
+    }
+    const std::string big(100000, 'x');  // no spare's blocks hold it
+    ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", big)) << copy.failure;
+    EXPECT_EQ(copy.shown, f.home + "/SETS.CTL.rescue");
+    EXPECT_TRUE(rescue_copy_on_disk(copy));
+    EXPECT_EQ(read_file(copy.shown), big);
+    EXPECT_FALSE(copy.moved_from.empty());
+    EXPECT_EQ(copy.moved_from.rfind(folder, 0), 0u) << copy.moved_from;
+    if (c.full_disk) {
+      EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"filler"});
+    }
+    // It follows on from there, and the next keeping says nothing of a move.
+    ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "three"));
+    EXPECT_EQ(read_file(copy.shown), "three");
+    EXPECT_EQ(copy.moved_from, "");
+    remove_rescue_copy(copy);
+    EXPECT_EQ(folder_entries(f.home), std::vector<std::string>{});
+    ASSERT_EQ(::chdir(f.here.c_str()), 0);
+  }
+}
+
+// The spare is held with a shared lock for as long as the copy follows, so
+// that a clean-up that takes only what it can lock alone leaves it.
+TEST(RescueCopy, TheSpareIsHeldWithASharedLock) {
+  RescueFolders f;
+  RescueCopy copy;
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "one"));
+  ASSERT_TRUE(keep_rescue_current(copy, "SETS.CTL", "two"));
+  ASSERT_FALSE(copy.spare.empty());
+  FileHandle spare(::open(copy.spare.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(spare);
+  EXPECT_NE(::flock(spare.get(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(::flock(spare.get(), LOCK_SH | LOCK_NB), 0);  // a reader may look
+  settle_rescue_copy(copy);
+  EXPECT_FALSE(file_exists(copy.spare));
+}
+
+// A folder the copy goes to is cleared of the temporary files a killed run
+// left there, as the current folder is at the start.
+TEST(RescueCopy, AFolderItGoesToIsClearedOfStaleTemporaryFiles) {
+  RescueFolders f;
+  const std::string stale = f.home + "/.SETS.CTL.rescue.ABCD1234";
+  write_file(stale, "left by a kill");
+  const timespec long_ago[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), long_ago, 0), 0);
+  f.lose_current_folder();
+  EXPECT_EQ(keep_rescue_copy("SETS.CTL", set_bytes), f.home + "/SETS.CTL.rescue");
+  EXPECT_EQ(folder_entries(f.home), std::vector<std::string>{"SETS.CTL.rescue"});
 }
 
 TEST(RescueFileName, KnowsACopysName) {

@@ -53,11 +53,58 @@ std::string shown_name(const std::string& name) {
   return cp437_to_utf8(name);
 }
 
+/// How the screen's last row begins when a change could not be kept.
+const std::string not_kept_notice = "Rescue copy not kept: ";
+
+/// Where the open set is, as the last words tell it: only a copy that is on
+/// disk is named, and a change it lacks is owned up to.  Empty when the set
+/// has no copy and needs none.
+std::string copy_report(const SetCopy& c) {
+  const RescueCopy& copy = c.copy;
+  if (!copy.made() && copy.failure.empty()) return "";
+  if (!rescue_copy_on_disk(copy)) {
+    std::string cause = copy.failure.empty() ? copy.shown + ": no longer there" : copy.failure;
+    return "the open set could not be kept: " + cause;
+  }
+  if (!copy.failure.empty())
+    return "the open set's last changes could not be kept (" + copy.failure +
+           "); the set before them was kept as " + copy.shown;
+  return "the open set was kept as " + copy.shown;
+}
+
 /// What the handlers of the ending signals write once the terminal is given
-/// back: where the copy is, as the last words would tell it.
+/// back (Ctrl-C, and every signal that ends the editor at once).
 void tell_handlers(const SetCopy& c) {
-  set_last_line_text(c.copy.made() ? "veltran: the open set was kept as " + c.copy.shown + "\n"
-                                   : "");
+  std::string report = copy_report(c);
+  // A handler writes it as it stands: folded here, as standard error's
+  // lines are.
+  static const bool utf8 = locale_is_utf8();
+  set_last_line_text(report.empty() ? "" : shown_line("veltran: " + report + "\n", utf8));
+}
+
+/// Shows `text` (host UTF-8) on the screen's last row, which no screen
+/// draws on, or blanks it for none.
+void show_notice(Editor& e, const std::string& text) {
+  e.set_copy.notice = text;
+  std::string bytes = utf8_to_cp437(text).value_or(text);
+  auto& row = e.console.screen.cells[last_row - 1];
+  for (std::size_t i = 0; i < row.size(); ++i)
+    row[i] =
+        i < bytes.size() ? Cell{static_cast<std::uint8_t>(bytes[i]), colour::light_red, 0} : Cell{};
+}
+
+/// The last row tells where the copy went when it had to leave its folder,
+/// or that a change could not be kept; a later keeping in place clears a
+/// failure's line.
+void tell_screen(Editor& e) {
+  const RescueCopy& copy = e.set_copy.copy;
+  if (!copy.failure.empty()) {
+    show_notice(e, not_kept_notice + copy.failure);
+  } else if (!copy.moved_from.empty()) {
+    show_notice(e, "Rescue copy now " + copy.shown + " (" + copy.moved_from + ")");
+  } else if (e.set_copy.notice.starts_with(not_kept_notice)) {
+    show_notice(e, "");
+  }
 }
 
 }  // namespace
@@ -66,6 +113,7 @@ void follow_open_set(Editor& e) {
   SetCopy& c = e.set_copy;
   settle_rescue_copy(c.copy);  // a copy of a set before stays, should one be left
   c.copy = RescueCopy{};
+  if (!c.notice.empty()) show_notice(e, "");  // it told of the set before
   c.following = true;
   c.unchanged = saved_set_bytes(e.echoes);
   c.file_name = e.current_file_name;
@@ -78,9 +126,13 @@ void keep_copy_current(Editor& e) {
   if (!c.following) return;
   std::string bytes = saved_set_bytes(e.echoes);
   if (!c.copy.made() && bytes == c.unchanged) return;
-  if (c.copy.made() && c.copy.failure.empty() && bytes == c.copy.bytes) return;
+  // A copy taken away since (its folder removed) is written again.
+  if (c.copy.made() && c.copy.failure.empty() && bytes == c.copy.bytes &&
+      rescue_copy_on_disk(c.copy))
+    return;
   keep_rescue_current(c.copy, e.current_file_name, bytes);
   tell_handlers(c);
+  tell_screen(e);
 }
 
 void keep_copy_at_end(Editor& e) {
@@ -89,14 +141,7 @@ void keep_copy_at_end(Editor& e) {
   keep_rescue_current(c.copy, e.current_file_name, saved_set_bytes(e.echoes));
   settle_rescue_copy(c.copy);
   tell_handlers(c);
-  if (c.copy.failure.empty()) {
-    e.last_words.push_back("the open set was kept as " + c.copy.shown);
-  } else if (c.copy.made()) {
-    e.last_words.push_back("the open set's last changes could not be kept (" + c.copy.failure +
-                           "); the set before them was kept as " + c.copy.shown);
-  } else {
-    e.last_words.push_back("the open set could not be kept: " + c.copy.failure);
-  }
+  e.last_words.push_back(copy_report(c));
 }
 
 void keep_other_writers_version(Editor& e) {
@@ -120,6 +165,7 @@ void end_copy(Editor& e) {
   SetCopy& c = e.set_copy;
   remove_rescue_copy(c.copy);
   c.following = false;
+  if (!c.notice.empty()) show_notice(e, "");
   tell_handlers(c);
 }
 

@@ -32,7 +32,12 @@ struct SetCopy {
   RescueCopy copy;
   std::string file_name;  ///< the DOS name the set was loaded from or last saved to
   FileIdentity file;      ///< that file as it was then
+  std::string notice;     ///< what the screen's last row tells of the copy; empty: nothing
 };
+
+/// The screen row that tells where the rescue copy went (1-based): the
+/// terminal's last, which no screen draws on.
+inline constexpr int last_row = 24;
 
 /// A set has just been opened (N) or loaded (E) as the current file: the
 /// copy follows it from now on, and the file's version is noted.

@@ -13,15 +13,6 @@
 #include "platform/process/failure.h"
 #include "platform/text/cp437.h"
 
-namespace {
-
-// The area numbers a set the editor opens may hold: 16 bits, beyond the
-// 1 to 200 it lets a user type, as a hand-made set may have others.
-constexpr int lowest_held_area_number = -32768;
-constexpr int highest_held_area_number = 32767;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Writing the text
 

@@ -11,6 +11,7 @@
 #include "platform/dos/dos_name.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
+#include "platform/process/standard_output.h"
 #include "platform/text/cp437.h"
 
 namespace {
@@ -43,12 +44,7 @@ int internal_error(const std::exception& e, BatchOutput& o) {
   return exit_code::software;
 }
 
-int written(BatchOutput& o) {
-  o.out.flush();
-  if (o.out) return exit_code::ok;
-  o.err << "tolva: standard output could not be written\n";
-  return exit_code::io_error;
-}
+int written(BatchOutput& o) { return output_status("tolva", o.out, o.err, exit_code::ok); }
 
 }  // namespace
 

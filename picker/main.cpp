@@ -15,6 +15,7 @@
 #include "platform/process/ending_signals.h"
 #include "platform/process/options_parser.h"
 #include "platform/process/seed.h"
+#include "platform/process/standard_output.h"
 #include "platform/text/pc_colours.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool on_a_terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fold_standard_error();
   PickerOptions options = take_options(argc, argv);
   if (!options.error.empty()) {
     return refuse_options("tolva", options.error, options.show_usage, picker_usage(), std::cerr);
@@ -82,5 +84,9 @@ int main(int argc, char** argv) {
     set_give_back_text(ansi_reset);
     fill_give_back(STDOUT_FILENO, nullptr);
   }
-  return picker_run(options.command_line, seed, screen, options.also, &options.outputs);
+  // echoorig.ctl is written whatever became of the screen's lines; a failed
+  // write of them still ends the run with its own status.
+  return output_status(
+      "tolva", std::cout, std::cerr,
+      picker_run(options.command_line, seed, screen, options.also, &options.outputs));
 }

@@ -130,7 +130,7 @@ std::optional<int> aka_area(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     area = area * 10 + (c - '0');
   }
-  if (area < 1 || area > 200) return std::nullopt;
+  if (!is_message_area(area)) return std::nullopt;
   return area;
 }
 
@@ -187,7 +187,7 @@ bool covers(const Aka& aka, int area) {
 
 const std::string& CheckAddresses::for_area(double area_number, bool* is_aka) const {
   if (is_aka) *is_aka = false;
-  if (area_number >= 1 && area_number <= 200 && area_number == std::floor(area_number)) {
+  if (is_message_area(area_number)) {
     for (const Aka& aka : akas) {
       if (covers(aka, static_cast<int>(area_number))) {
         if (is_aka) *is_aka = true;
@@ -199,7 +199,7 @@ const std::string& CheckAddresses::for_area(double area_number, bool* is_aka) co
 }
 
 std::optional<int> area_in_two_akas(const std::vector<Aka>& akas) {
-  for (int area = 1; area <= 200; ++area) {
+  for (int area = lowest_message_area; area <= highest_message_area; ++area) {
     int claims = 0;
     for (const Aka& aka : akas) claims += covers(aka, area);
     if (claims > 1) return area;
@@ -211,10 +211,6 @@ std::optional<int> area_in_two_akas(const std::vector<Aka>& akas) {
 // Findings
 
 namespace {
-
-bool is_message_area(double area_number) {
-  return area_number >= 1 && area_number <= 200 && area_number == std::floor(area_number);
-}
 
 /// The first earlier echo of the same area, or 0.
 int earlier_echo_of_area(const EchoTable& table, int slot) {

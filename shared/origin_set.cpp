@@ -114,6 +114,11 @@ double round_half_even(double x) {
   return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
+bool is_message_area(double area_number) {
+  return area_number >= lowest_message_area && area_number <= highest_message_area &&
+         area_number == std::floor(area_number);
+}
+
 namespace {
 
 /// A number as the mode stores it: the editor's 16-bit whole number, or the
@@ -121,7 +126,7 @@ namespace {
 double stored_number(double value, NumberMode mode, const char* what) {
   if (mode == NumberMode::picker) return value;
   double whole = round_half_even(value);
-  if (whole < -32768 || whole > 32767) {
+  if (whole < lowest_held_area_number || whole > highest_held_area_number) {
     throw Failure(FailureKind::bad_data, std::string(what) + " out of range");
   }
   return whole + 0.0;

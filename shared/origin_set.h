@@ -12,6 +12,17 @@ inline constexpr int max_echoes = 25;
 inline constexpr int max_origin_lines = 35;
 inline constexpr int origin_line_length = 60;
 
+/// The area numbers the editor holds: the PC's 16-bit integers.  A set may
+/// hold any of them (a hand-made one too); only a message area is typed.
+inline constexpr int lowest_held_area_number = -32768;
+inline constexpr int highest_held_area_number = 32767;
+/// The BBS has message areas 1 to 200 only.
+inline constexpr int lowest_message_area = 1;
+inline constexpr int highest_message_area = 200;
+
+/// Whether `area_number` names a message area: a whole number from 1 to 200.
+bool is_message_area(double area_number);
+
 /// A text of fixed length n: cut after n characters or filled with blanks.
 std::string fixed_text(std::string_view text, std::size_t n);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/process/exit_status.h"
 #include "platform/process/file_handle.h"
 
 namespace {
@@ -216,7 +217,7 @@ void quiet_output_after_request() {
 void end_by_signal(int signal_number) {
   alarm(0);
   if (!inherited_ignored(signal_number)) default_action(signal_number);
-  _exit(128 + signal_number);
+  _exit(status_of_signal(signal_number));
 }
 
 // ---------------------------------------------------------------------------

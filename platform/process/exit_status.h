@@ -18,6 +18,10 @@ inline constexpr int io_error = 74;     ///< EX_IOERR: a read or an output faile
 inline constexpr int temp_fail = 75;    ///< EX_TEMPFAIL: try again later (a lock held)
 }  // namespace exit_code
 
+/// The status a shell reports for a program ended by `signal_number`:
+/// 128 plus its number.
+inline constexpr int status_of_signal(int signal_number) { return 128 + signal_number; }
+
 /// The exit status for a failure of that kind.
 inline int exit_status(FailureKind kind) {
   switch (kind) {

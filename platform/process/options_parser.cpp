@@ -1,8 +1,10 @@
 #include "platform/process/options_parser.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/process/exit_status.h"
+#include "platform/process/standard_output.h"
 #include "platform/text/cp437.h"
 
 namespace {
@@ -113,9 +115,10 @@ int refuse_options(std::string_view program, const std::string& error, bool unkn
 
 int show_information(std::string_view program, std::string_view text, std::ostream& out,
                      std::ostream& err) {
+  // A text longer than the stream's buffer meets a failure while it is
+  // written, before output_status's flush: its cause is taken here.
+  errno = 0;
   out << text;
-  out.flush();
-  if (out) return exit_code::ok;
-  err << program << ": standard output could not be written\n";
-  return exit_code::io_error;
+  if (!out) return output_failed(program, errno, err);
+  return output_status(program, out, err, exit_code::ok);
 }

@@ -264,3 +264,23 @@ std::string shown_text(std::string_view bytes, bool utf8) {
   for (char b : bytes) text += utf8_encode(shown_glyph(static_cast<unsigned char>(b), utf8));
   return text;
 }
+
+std::string shown_line(std::string_view text, bool utf8) {
+  if (utf8) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    Utf8Step step = utf8_decode(text);
+    const int length = step.length > 0 ? step.length : static_cast<int>(text.size());
+    if (step.code == U'\n' || step.code == U'\t') {
+      out += static_cast<char>(step.code);
+    } else if (step.code < 0x20 || step.code == 0x7F) {
+      out += '?';
+    } else {
+      int byte = unicode_to_cp437(step.code);
+      out += byte > 0 ? ascii_fold(static_cast<unsigned char>(byte)) : '?';
+    }
+    text.remove_prefix(static_cast<std::size_t>(length));
+  }
+  return out;
+}

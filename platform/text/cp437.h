@@ -76,3 +76,10 @@ char32_t shown_glyph(unsigned char byte, bool utf8);
 /// PC bytes as the output shows them: each byte's shown_glyph, in UTF-8
 /// (which is ASCII alone when not `utf8`).
 std::string shown_text(std::string_view bytes, bool utf8);
+
+/// A line of text in UTF-8 (a message with a host name in it) as standard
+/// error shows it: unchanged when `utf8`, else each character as the ASCII
+/// that stands for its PC glyph (ascii_fold), and "?" for a character the
+/// PC lacks or a control character but tab and line end.  The screen's
+/// rule, so that a failure line on a terminal without UTF-8 is ASCII too.
+std::string shown_line(std::string_view text, bool utf8);

@@ -198,3 +198,24 @@ TEST(Cp437Shown, WithoutUtf8LettersFoldToAscii) {
             "Cafe ? Strase ?");
   EXPECT_EQ(shown_text("Caf\x82 \xb0", true), "Caf\u00e9 \u2591");
 }
+
+// A failure line on a terminal without UTF-8 is ASCII, as the screen is:
+// each character as the ASCII of its PC glyph, "?" for the rest.
+TEST(Cp437Shown, AFailureLineFoldsWithoutUtf8) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"tolva: CAF\xc3\xa9.CTL: No such file\n", "tolva: CAFe.CTL: No such file\n"},
+      {"Stra\xc3\x9f"
+       "e \xe2\x96\x91\t\xe2\x98\xba",
+       "Strase ?\t?"},                       // ß, a shade, a tab, ☺
+      {"\xe4\xb8\xad \x1b[31m", "? ?[31m"},  // no PC glyph; no escape reaches the terminal
+      {"\xff\xc3", "??"},                    // no UTF-8 at all
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown_line(c.text, false), c.shown) << c.text;
+    EXPECT_EQ(shown_line(c.text, true), c.text);
+  }
+}

@@ -12,21 +12,10 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pipe_run.h"
+#include "tests/support/files/bbs_files.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
-
-/// Every byte a set can hold, 1 to 255 but LF, CR and Ctrl-Z, in lines of
-/// 60.
-std::vector<std::string> every_storable_byte() {
-  std::string bytes;
-  for (int b = 1; b < 256; ++b) {
-    if (b != '\n' && b != '\r' && b != 0x1A) bytes += static_cast<char>(b);
-  }
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < bytes.size(); i += 60) lines.push_back(bytes.substr(i, 60));
-  return lines;
-}
 
 TEST(ExportImport, ThroughAPipeTheSetStaysByteForByte) {
   ScopedTempDir bbs;

@@ -131,7 +131,8 @@ TEST_P(OptionDocs, InformationToAFullDiskIsAnOutputError) {
     PipeRunResult r =
         run_shell("\"$" + std::string(p.variable) + "\" " + option + " >/dev/full", folder.path);
     EXPECT_EQ(r.exit_code, 74);
-    EXPECT_EQ(r.err, std::string(p.name) + ": standard output could not be written\n");
+    EXPECT_EQ(r.err, std::string(p.name) +
+                         ": standard output could not be written: No space left on device\n");
   }
 }
 

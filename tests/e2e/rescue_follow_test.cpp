@@ -27,6 +27,7 @@
 #include "shared/origin_set.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pipe_run.h"
+#include "tests/support/files/small_file_system.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -447,52 +448,158 @@ TEST(FollowedCopy, AReadOnlyFolderSendsItHome) {
   EXPECT_EQ(folder_entries(b.bbs), (std::vector<std::string>{"KEST.CTL", "config.bbs"}));
 }
 
-/// A small file system mounted over `path` for the test's life (root only).
-struct SmallFileSystem {
-  std::string path;
-  bool mounted = false;
-  explicit SmallFileSystem(std::string at) : path(std::move(at)) {
-    ::mkdir(path.c_str(), 0755);
-    mounted = ::geteuid() == 0 && ::mount("kest", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-  /// Writes a file until the file system is full.
-  void fill() const {
-    std::ofstream filler(path + "/filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
-  }
+// ---------------------------------------------------------------------------
+// The copy's folder takes no more: the next version goes to the next place
+
+/// How the copy's folder came to take no more file.
+enum class Loss { full_disk, removed_folder };
+
+struct LossCase {
+  const char* name;
+  Loss loss;
+  Ending ending;
+  friend void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 };
 
-TEST(FollowedCopy, AFullDiskKeepsTheEarlierCopyWholeAndTheSessionGoesOn) {
+class FolderLost : public testing::TestWithParam<LossCase> {};
+
+// Every confirmed line is on disk in the copy the user is told of: the
+// screen's last line names the new place when the copy moves there, every
+// ending that speaks names it, and no copy that is not there is named.
+TEST_P(FolderLost, TheNextVersionGoesHomeAndEveryEndingNamesIt) {
+  const LossCase& c = GetParam();
   Board b;
   SmallFileSystem board(b.dir.path + "/board");
-  if (!board.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
-  make_bbs(board.path, bbs_name, ".\\config.bbs");
+  std::string folder = b.bbs;
+  if (c.loss == Loss::full_disk) {
+    if (!board.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+    folder = board.path;
+    make_bbs(folder, bbs_name, ".\\config.bbs");
+  }
   TerminalRunOptions o = b.options();
-  o.directory = board.path;
+  o.directory = folder;
   TerminalRun run(o);
   ASSERT_NO_FATAL_FAILURE(drive_through(run, 1));
-  const std::string copy = board.path + "/KILL.rescue";
-  ASSERT_NO_FATAL_FAILURE(expect_whole_set(copy, set_file_bytes(session()[1].model)));
-  board.fill();
-  // The second line's copy cannot be written; the session goes on.
+  ASSERT_NO_FATAL_FAILURE(
+      expect_whole_set(folder + "/KILL.rescue", set_file_bytes(session()[1].model)));
+  if (c.loss == Loss::full_disk) {
+    board.fill();
+  } else {
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+  }
   ASSERT_NO_FATAL_FAILURE(session()[2].drive(run));
   ASSERT_NO_FATAL_FAILURE(session()[3].drive(run));
-  run.signal(SIGTERM);
-  ASSERT_TRUE(run.wait_for_exit());
-  EXPECT_EQ(run.killed_by(), SIGTERM);
-  ASSERT_NO_FATAL_FAILURE(expect_whole_set(copy, set_file_bytes(session()[1].model)));
+  const std::string copy = b.home + "/KILL.rescue";
+  ASSERT_NO_FATAL_FAILURE(expect_whole_set(copy, set_file_bytes(session()[3].model)));
+  EXPECT_TRUE(run.wait_for_text("Rescue copy now " + copy + " (", 24)) << run.screen_text();
+
+  if (c.ending.signal == SIGINT) {
+    run.press("Ctrl+C");
+  } else {
+    run.signal(c.ending.signal);
+  }
+  run.wait_for_exit();
+  ASSERT_TRUE(run.ended());
+  EXPECT_EQ(run.killed_by(), c.ending.signal) << run.wait_status();
+  ASSERT_NO_FATAL_FAILURE(expect_whole_set(copy, set_file_bytes(session()[3].model)));
+  std::vector<std::string> home = folder_entries(b.home);
+  if (c.ending.signal == SIGKILL) home = without_spare(home);
+  EXPECT_EQ(home, std::vector<std::string>{"KILL.rescue"});
+  // The copy it left is gone, its spare too: one copy, the one named.
+  if (c.loss == Loss::full_disk) {
+    EXPECT_EQ(folder_entries(folder),
+              (std::vector<std::string>{"KEST.CTL", "config.bbs", "filler"}));
+  }
   const std::string screen = flat_screen(run);
-  EXPECT_NE(screen.find("veltran: the open set's last changes could not be kept ("),
-            std::string::npos)
-      << screen;
-  EXPECT_NE(screen.find("No space left on device"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("the set before them was kept as " + copy), std::string::npos) << screen;
-  EXPECT_EQ(folder_entries(board.path),
-            (std::vector<std::string>{"KEST.CTL", "KILL.rescue", "config.bbs", "filler"}));
+  if (c.ending.names_it) {
+    EXPECT_NE(screen.find("veltran: the open set was kept as " + copy), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find(folder + "/KILL.rescue"), std::string::npos) << screen;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FolderLost,
+    testing::Values(LossCase{"FullDiskThenSigkill", Loss::full_disk, endings[0]},
+                    LossCase{"FullDiskThenSigterm", Loss::full_disk, endings[1]},
+                    LossCase{"FullDiskThenCtrlC", Loss::full_disk, endings[3]},
+                    LossCase{"RemovedFolderThenSigkill", Loss::removed_folder, endings[0]},
+                    LossCase{"RemovedFolderThenSighup", Loss::removed_folder, endings[2]},
+                    LossCase{"RemovedFolderThenCtrlC", Loss::removed_folder, endings[3]}),
+    [](const testing::TestParamInfo<LossCase>& test) { return std::string(test.param.name); });
+
+// A removed folder with no change after it: the copy is written again
+// elsewhere before the next key is read, so Ctrl-C names a copy on disk.
+TEST(FollowedCopy, ARemovedCopyIsWrittenAgainBeforeTheNextKey) {
+  Board b;
+  TerminalRun run(b.options());
+  ASSERT_NO_FATAL_FAILURE(drive_through(run, 2));
+  ASSERT_EQ(std::system(("rm -rf '" + b.bbs + "'").c_str()), 0);
+  run.press("X");  // a key the question ignores
+  const std::string copy = b.home + "/KILL.rescue";
+  ASSERT_TRUE(run.wait_until([&] { return file_exists(copy); })) << run.screen_text();
+  ASSERT_NO_FATAL_FAILURE(expect_whole_set(copy, set_file_bytes(session()[2].model)));
+  run.press("Ctrl+C");
+  run.wait_for_exit();
+  EXPECT_EQ(run.killed_by(), SIGINT);
+  const std::string screen = flat_screen(run);
+  EXPECT_NE(screen.find("veltran: the open set was kept as " + copy), std::string::npos) << screen;
+}
+
+// No place takes the new version (the current folder and, in a mount
+// namespace of the editor's own, /tmp and with it $HOME and $TMPDIR on one
+// full file system, which stands outside /tmp so that the board is still
+// found at its path): the session goes on, the earlier copy stays whole,
+// the screen's last line says so, and Ctrl-C, which no rescue step runs
+// for, says the last changes could not be kept, as SIGTERM does.
+TEST(FollowedCopy, WhenNoPlaceTakesItEveryEndingSaysTheLastChangesWereNotKept) {
+  if (::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "unshare is not installed";
+  for (const Ending& ending : {endings[3], endings[1]}) {
+    SCOPED_TRACE(ending.name);
+    Board b;
+    SmallFileSystem board("/var/tmp/kest-no-place-" + std::to_string(::getpid()));
+    if (!board.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+    const std::string folder = board.path + "/bbs", tmp = board.path + "/tmp";
+    for (const std::string& f : {folder, tmp}) ::mkdir(f.c_str(), 0755);
+    make_bbs(folder, bbs_name, ".\\config.bbs");
+    TerminalRunOptions o = b.options();
+    o.directory = folder;
+    o.program = "/usr/bin/unshare";
+    o.arguments = {"-m",      "--propagation",
+                   "private", "sh",
+                   "-c",      "mount --bind '" + tmp + "' /tmp && exec '" + VELTRAN_PROGRAM + "'"};
+    o.environment = {{"HOME", "/tmp"}, {"TMPDIR", "/tmp"}};
+    TerminalRun run(o);
+    ASSERT_NO_FATAL_FAILURE(drive_through(run, 1));
+    const std::string copy = folder + "/KILL.rescue";
+    ASSERT_NO_FATAL_FAILURE(expect_whole_set(copy, set_file_bytes(session()[1].model)));
+    board.fill();
+    ASSERT_NO_FATAL_FAILURE(session()[2].drive(run));
+    ASSERT_NO_FATAL_FAILURE(session()[3].drive(run));
+    // The row holds as much of it as 80 columns take.
+    const std::string told =
+        ("Rescue copy not kept: " + copy + ": No space left on device; /tmp/").substr(0, 80);
+    EXPECT_TRUE(run.wait_until([&] { return run.row_text(24).rfind(told, 0) == 0; }))
+        << run.screen_text();
+    if (ending.signal == SIGINT) {
+      run.press("Ctrl+C");
+    } else {
+      run.signal(ending.signal);
+    }
+    ASSERT_TRUE(run.wait_for_exit());
+    EXPECT_EQ(run.killed_by(), ending.signal);
+    ASSERT_NO_FATAL_FAILURE(expect_whole_set(copy, set_file_bytes(session()[1].model)));
+    const std::string screen = flat_screen(run);
+    EXPECT_NE(screen.find("veltran: the open set's last changes could not be kept (" + copy +
+                          ": No space left on device; /tmp/KILL.rescue: "),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("the set before them was kept as " + copy), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("veltran: the open set was kept as"), std::string::npos) << screen;
+    EXPECT_EQ(folder_entries(folder),
+              (std::vector<std::string>{"KEST.CTL", "KILL.rescue", "config.bbs"}));
+    EXPECT_EQ(folder_entries(tmp), std::vector<std::string>{});
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -604,49 +711,65 @@ std::size_t find_line(const std::vector<std::string>& lines, std::size_t from,
   return lines.size();
 }
 
+/// Where one writing of the copy was found in the trace.
+struct Writing {
+  std::size_t end;   ///< the line after the folder's flush
+  std::string file;  ///< the descriptor the version was written through
+};
+
 /// In `lines` from `from` on: the next writing of the copy (a temporary
-/// file, flushed, then given the copy's name as `naming` matches, then the
-/// folder flushed) came after the key `confirming` was read and before the next
-/// key, `next`, was.  Returns the line after the folder's flush.
-std::size_t expect_copy_flushed_between_keys(const std::vector<std::string>& lines,
-                                             std::size_t from, const std::string& naming,
-                                             const std::string& confirming,
-                                             const std::string& next) {
+/// file made in the copy's folder, or the spare held open as `spare` when
+/// not empty, written and flushed, then given the copy's name as `naming`
+/// matches, then the folder flushed, every step on the folder's handle)
+/// came after the key `confirming` was read and before the next key,
+/// `next`, was.
+Writing expect_copy_flushed_between_keys(const std::vector<std::string>& lines, std::size_t from,
+                                         const std::string& naming, const std::string& confirming,
+                                         const std::string& next, const std::string& spare = "") {
   std::smatch m;
-  std::size_t open_file = find_line(
-      lines, from, std::regex(R"(openat\(.*"\./\.KILL\.rescue\.[A-Za-z0-9]{8}".*= (\d+))"), &m);
-  EXPECT_LT(open_file, lines.size()) << "no temporary file of the copy";
-  if (open_file == lines.size()) return open_file;
-  const std::string file_fd = m[1];
+  std::size_t start = 0;
+  std::string file_fd;
+  if (spare.empty()) {
+    start =
+        find_line(lines, from,
+                  std::regex(R"(^openat\((\d+), "\.KILL\.rescue\.[A-Za-z0-9]{8}".*= (\d+))"), &m);
+    EXPECT_LT(start, lines.size()) << "no temporary file of the copy";
+    if (start == lines.size()) return {start, ""};
+    file_fd = m[2];
+  } else {
+    start = find_line(lines, from, std::regex("^pwrite64\\(" + spare + ","));
+    EXPECT_LT(start, lines.size()) << "the spare was not written into";
+    if (start == lines.size()) return {start, ""};
+    file_fd = spare;
+  }
   std::size_t flush_file =
-      find_line(lines, open_file, std::regex("^f(data)?sync\\(" + file_fd + "\\)\\s+= 0"));
-  std::size_t named = find_line(lines, open_file, std::regex(naming));
-  std::size_t open_folder =
-      find_line(lines, named,
-                std::regex(R"(openat\(AT_FDCWD, "\.", O_RDONLY[^)]*O_DIRECTORY\) = (\d+))"), &m);
-  EXPECT_LT(open_folder, lines.size());
-  if (open_folder == lines.size()) return open_folder;
+      find_line(lines, start, std::regex("^f(data)?sync\\(" + file_fd + "\\)\\s+= 0"));
+  std::size_t named = find_line(lines, start, std::regex(naming), &m);
+  EXPECT_LT(named, lines.size()) << "the version was not given the copy's name";
+  if (named == lines.size()) return {named, ""};
+  // The folder's descriptor: the first group of `naming` that matched.
+  std::string folder_fd;
+  for (std::size_t g = 1; g < m.size() && folder_fd.empty(); ++g) folder_fd = m[g];
   std::size_t flush_folder =
-      find_line(lines, open_folder, std::regex("^fsync\\(" + std::string(m[1]) + "\\)\\s+= 0"));
+      find_line(lines, named, std::regex("^fsync\\(" + folder_fd + "\\)\\s+= 0"));
   EXPECT_LT(flush_file, named);
-  EXPECT_LT(named, open_folder);
   EXPECT_LT(flush_folder, lines.size());
 
   const std::regex key_read(R"(^read\(0, ")");
   std::size_t last_key = lines.size();
-  for (std::size_t i = from; i < open_file; ++i)
+  for (std::size_t i = from; i < start; ++i)
     if (std::regex_search(lines[i], key_read)) last_key = i;
   EXPECT_LT(last_key, lines.size());
   if (last_key < lines.size()) {
     EXPECT_EQ(lines[last_key].rfind("read(0, \"" + confirming + "\"", 0), 0u) << lines[last_key];
   }
-  std::size_t next_key = find_line(lines, open_file, key_read);
+  std::size_t next_key = find_line(lines, start, key_read);
   EXPECT_LT(next_key, lines.size());
   EXPECT_GT(next_key, flush_folder);
   if (next_key < lines.size()) {
     EXPECT_EQ(lines[next_key].rfind("read(0, \"" + next + "\"", 0), 0u) << lines[next_key];
   }
-  return flush_folder + 1;
+  return {flush_folder + 1, file_fd};
 }
 
 TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
@@ -655,7 +778,7 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   const std::string log = b.dir.path + "/trace";
   TerminalRunOptions o = b.options();
   o.program = "/usr/bin/strace";
-  const std::string calls = "trace=read,openat,fsync,fdatasync,link,rename,renameat2";
+  const std::string calls = "trace=read,openat,pwrite64,fsync,fdatasync,linkat,renameat,renameat2";
   o.arguments = {"-qq", "-o", log, "-e", calls, VELTRAN_PROGRAM};
   // A sanitizer build's leak check cannot run under a tracer; the rest can.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -669,16 +792,19 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   if (lines.size() < 10) GTEST_SKIP() << "strace could not trace here";
   // The first line's copy is a new file, linked under the name no file had;
   // the second's takes its place, swapped with it; the third is written
-  // into the old version so swapped out (a plain rename where the file
-  // system cannot swap).
-  const std::string temporary = R"("\./\.KILL\.rescue\.[A-Za-z0-9]{8}")";
-  const std::string replaced = "^(renameat2\\(AT_FDCWD, " + temporary +
-                               R"(, AT_FDCWD, "\./KILL\.rescue", RENAME_EXCHANGE\)|rename\()" +
-                               temporary + R"(, "\./KILL\.rescue"\))\s+= 0)";
-  std::size_t at = expect_copy_flushed_between_keys(
-      lines, 0, "^link\\(" + temporary + R"(, "\./KILL\.rescue"\)\s+= 0)", "Y", "Y");
-  at = expect_copy_flushed_between_keys(lines, at, replaced, "Y", "N");
-  expect_copy_flushed_between_keys(lines, at, replaced, "Y", "N");
+  // into the old version so swapped out, which the editor held open (a
+  // plain rename and a new file where the file system cannot swap).  Every
+  // name is looked up in the folder opened at the first, never by a path.
+  const std::string temporary = R"("\.KILL\.rescue\.[A-Za-z0-9]{8}")";
+  const std::string replaced = "^(?:renameat2\\((\\d+), " + temporary +
+                               R"(, \d+, "KILL\.rescue", RENAME_EXCHANGE\)|renameat\((\d+), )" +
+                               temporary + R"(, \d+, "KILL\.rescue"\))\s+= 0)";
+  Writing first = expect_copy_flushed_between_keys(
+      lines, 0, "^linkat\\((\\d+), " + temporary + R"(, \d+, "KILL\.rescue", 0\)\s+= 0)", "Y", "Y");
+  Writing second = expect_copy_flushed_between_keys(lines, first.end, replaced, "Y", "N");
+  const bool swapped = find_line(lines, first.end, std::regex("^renameat2\\(.*= 0")) < lines.size();
+  expect_copy_flushed_between_keys(lines, second.end, replaced, "Y", "N",
+                                   swapped ? first.file : "");
 }
 
 }  // namespace

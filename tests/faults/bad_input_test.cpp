@@ -32,7 +32,7 @@ std::string output(const std::string& area, const std::string& text) {
 
 constexpr char converted[] = "KEST.CTL has not been converted yet!";
 constexpr char illegal[] = "That is not a legal file name!";
-const int data_status = exit_status(FailureKind::bad_data);  // also end_of_data's
+constexpr int data_status = 65;  // EX_DATAERR, for a short file too
 
 /// What one program makes of a file: a failure (status and, for the editor,
 /// the message) or a load (the picker's echoorig.ctl, the editor's save).
@@ -268,7 +268,7 @@ TEST(BadInput, SettingsFileFailsOrLoadsAsTheRulesSay) {
     RunResult r = faults::run_editor_keys("Q");
     EXPECT_EQ(r.signal, 0);
     if (c.outcome == converted) {
-      EXPECT_EQ(r.exit_status, exit_status(FailureKind::end_of_data));
+      EXPECT_EQ(r.exit_status, 65);
       EXPECT_EQ(screen_row(r, 1), c.outcome) << r.output;
       EXPECT_EQ(screen_row(r, 3), "Aborting program!");
     } else {

@@ -29,6 +29,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/bbs_files.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unnamed_user.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ void expect_file(const std::string& path, const std::string& bytes) {
                                << bytes.size();
 }
 
-void expect_error_exit(const RunResult& r, const std::string& message, FailureKind kind) {
+void expect_error_exit(const RunResult& r, const std::string& message, int status) {
   EXPECT_EQ(screen_row(r, 1), message) << r.output;
   EXPECT_EQ(screen_row(r, 2), "");
   EXPECT_EQ(screen_row(r, 3), aborting);
-  EXPECT_EQ(r.exit_status, exit_status(kind));
+  EXPECT_EQ(r.exit_status, status);
 }
 
 /// Why permission bits cannot be tried here: root passes them all.
@@ -117,18 +118,18 @@ struct SaveFault {
   const char* users_file;     // the file the user had there, or "" for none
   long long file_size_limit;  // -1: none
   const char* read_only;      // "" or the file or folder made read-only (tolva without root)
-  FailureKind kind;
+  int status;
   const char* kept_in;  // where the rescue copy goes: ".", "home", or "" where none can be written
 };
 
 TEST_F(EditorFaults, FailedSaveReportsItKeepsTheSetAndLeavesTheFilesWhole) {
   const std::vector<SaveFault> cases = {
-      {"full disk", "SET.CTL", "SET.CTL", 10000, "", FailureKind::write_error, ""},
-      {"full disk, no room at all", "SET.CTL", "SET.CTL", 0, "", FailureKind::write_error, ""},
-      {"read-only folder", "RO\\SET.CTL", "RO/SET.CTL", -1, "RO", FailureKind::write_error, "."},
-      {"missing folder", "NO\\SET.CTL", "", -1, "", FailureKind::unusable_name, "."},
-      {"read-only file", "SET.CTL", "SET.CTL", -1, "SET.CTL", FailureKind::write_error, "."},
-      {"read-only current folder", "SET.CTL", "", -1, ".", FailureKind::write_error, "home"},
+      {"full disk", "SET.CTL", "SET.CTL", 10000, "", 73, ""},
+      {"full disk, no room at all", "SET.CTL", "SET.CTL", 0, "", 73, ""},
+      {"read-only folder", "RO\\SET.CTL", "RO/SET.CTL", -1, "RO", 73, "."},
+      {"missing folder", "NO\\SET.CTL", "", -1, "", 64, "."},
+      {"read-only file", "SET.CTL", "SET.CTL", -1, "SET.CTL", 73, "."},
+      {"read-only current folder", "SET.CTL", "", -1, ".", 73, "home"},
   };
   // The home and the temporary folder of the run are the test's.
   mkdir("home", 0777);
@@ -158,7 +159,7 @@ TEST_F(EditorFaults, FailedSaveReportsItKeepsTheSetAndLeavesTheFilesWhole) {
     RunResult r =
         faults::run_editor_keys(std::string("EBIG.CTL{Enter}QN") + c.target + "{Enter}YQ", options);
     chmod(".", 0700);
-    expect_error_exit(r, illegal_name, c.kind);
+    expect_error_exit(r, illegal_name, c.status);
     expect_file("BIG.CTL", big);
     if (*c.users_file) expect_file(c.users_file, users_set);
     EXPECT_EQ(faults::folder_entries("RO").size(),
@@ -305,7 +306,7 @@ TEST_F(EditorFaults, FailedSettingsWriteReportsItAndLeavesKestCtlWhole) {
     }
     RunResult r = faults::run_editor_keys("COther BBS{Enter}YQ", options);
     chmod(".", 0700);
-    expect_error_exit(r, illegal_name, FailureKind::write_error);
+    expect_error_exit(r, illegal_name, 73);
     EXPECT_EQ(read_file("KEST.CTL"), kest_ctl);
     if (std::string(c.read_only) == "KEST.CTL") {
       EXPECT_EQ(mode_of("KEST.CTL"), 0444u);
@@ -355,7 +356,7 @@ TEST_F(EditorFaults, ReadOnlyFilesStayAsTheyAreForRootToo) {
   RunOptions options;
   options.environment = {{"HOME", dir.path}, {"TMPDIR", dir.path}};
   RunResult save = faults::run_editor_keys("EBIG.CTL{Enter}QNSET.CTL{Enter}YQ", options);
-  expect_error_exit(save, illegal_name, FailureKind::write_error);
+  expect_error_exit(save, illegal_name, 73);
   ASSERT_FALSE(save.last_words.empty());
   EXPECT_EQ(save.last_words[0], "SET.CTL: the file is read-only");
   expect_file("SET.CTL", users_set);
@@ -363,7 +364,7 @@ TEST_F(EditorFaults, ReadOnlyFilesStayAsTheyAreForRootToo) {
   unlink("SET.CTL.rescue");
   chmod("KEST.CTL", 0444);
   RunResult settings_write = faults::run_editor_keys("COther BBS{Enter}YQ", options);
-  expect_error_exit(settings_write, illegal_name, FailureKind::write_error);
+  expect_error_exit(settings_write, illegal_name, 73);
   ASSERT_FALSE(settings_write.last_words.empty());
   EXPECT_EQ(settings_write.last_words[0], "kest.ctl: the file is read-only");
   EXPECT_EQ(read_file("KEST.CTL"), kest_ctl);
@@ -421,14 +422,14 @@ TEST_F(EditorFaults, FilesThatNeverEndAreRefusedAtOnce) {
     write_file("KEST.CTL", c.kest_ctl);
     RunResult r = faults::run_editor_keys(c.keys + "QDQ", options);
     EXPECT_EQ(r.signal, 0) << "hung";
-    expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+    expect_error_exit(r, illegal_name, 64);
   }
   // KEST.CTL itself a pipe: the start-up ends at once.
   unlink("KEST.CTL");
   ASSERT_EQ(mkfifo("KEST.CTL", 0644), 0);
   RunResult r = faults::run_editor_keys("Q", options);
   EXPECT_EQ(r.signal, 0) << "hung";
-  expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+  expect_error_exit(r, illegal_name, 64);
 }
 
 // No name that leads to the settings file saves a set over it: each is
@@ -494,7 +495,7 @@ TEST_F(EditorFaults, UnusableConfigFileNameEndsInTheErrorExit) {
     SCOPED_TRACE(config_file_name);
     write_file("KEST.CTL", settings("Sky BBS", config_file_name));
     RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QDQ");
-    expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+    expect_error_exit(r, illegal_name, 64);
     expect_file("SET.CTL", users_set);
     EXPECT_EQ(faults::folder_entries("BBSDIR/config.bbs"), std::vector<std::string>{});
     EXPECT_FALSE(file_exists("NODIR"));
@@ -510,7 +511,7 @@ TEST_F(EditorFaults, ASaveOntoAFolderOrPipeIsAnUnusableName) {
   for (const char* name : {"FOLDER", "PIPE"}) {
     SCOPED_TRACE(name);
     RunResult r = faults::run_editor_keys(std::string("N") + name + "{Enter}QY");
-    expect_error_exit(r, illegal_name, FailureKind::unusable_name);
+    expect_error_exit(r, illegal_name, 64);
   }
   EXPECT_EQ(faults::folder_entries("FOLDER"), std::vector<std::string>{});
 }
@@ -554,7 +555,7 @@ TEST_F(EditorFaults, HugeOriginSetTakesBoundedMemory) {
       // One origin line of a gigabyte of NULs: NULs are left out, the line is blank.
       {"a huge NUL line", "  1\r\n  7\r\n  1\r\n", "", 0},
       // A number a gigabyte long is no decimal number.
-      {"a huge number", "", illegal_name, exit_status(FailureKind::bad_data)},
+      {"a huge number", "", illegal_name, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -563,7 +564,7 @@ TEST_F(EditorFaults, HugeOriginSetTakesBoundedMemory) {
     if (c.status == 0) {
       EXPECT_EQ(r.exit_status, 0) << r.output;
     } else {
-      expect_error_exit(r, c.message, FailureKind::bad_data);
+      expect_error_exit(r, c.message, 65);
     }
     EXPECT_LT(r.max_rss_kb, bounded_memory_kb);
     EXPECT_EQ(size_of("HUGE.CTL"), one_gib);
@@ -630,7 +631,9 @@ BatchEnd run_veltran(const std::vector<std::string>& args, const std::string& in
   return end;
 }
 
-constexpr uid_t bbs_user = 1001;  // by number alone: no passwd entry needed
+/// The BBS user, by number alone: no passwd entry is needed to own files.
+const uid_t bbs_user = unnamed_user();
+const std::string bbs_owner = unnamed_user_text();
 const std::string secret_text = "root:only root may read or write this\n";
 
 /// A board folder that belongs to the BBS user (the current folder, with
@@ -668,17 +671,18 @@ struct BoardOfTheBbsUser : ::testing::Test {
 TEST_F(BoardOfTheBbsUser, ImportIsNotLedIntoRootsFiles) {
   struct Case {
     const char* target;
-    const char* cause;
+    std::string cause;
   };
   for (const Case& c :
-       {Case{"/shadow", "a link owned by user 1001 to a file owned by root (0): not followed"},
-        Case{"/cron-job",
-             "a link owned by user 1001 to a file not there yet in a folder owned by root (0): "
-             "not followed"}}) {
+       {Case{"/shadow",
+             "a link owned by " + bbs_owner + " to a file owned by root (0): not followed"},
+        Case{"/cron-job", "a link owned by " + bbs_owner +
+                              " to a file not there yet in a folder owned by root (0): "
+                              "not followed"}}) {
     SCOPED_TRACE(c.target);
     plant_link(secret.path + c.target, "Q.SET");
     BatchEnd end = run_veltran({"--import", "Q.SET"}, import_text);
-    EXPECT_EQ(end.status, exit_status(FailureKind::write_error));
+    EXPECT_EQ(end.status, 73);
     EXPECT_EQ(end.err, std::string("veltran: Q.SET: ") + c.cause + "\n");
     expect_secret_untouched();
     unlink("Q.SET");
@@ -690,9 +694,9 @@ TEST_F(BoardOfTheBbsUser, ImportIsNotLedIntoRootsFiles) {
 TEST_F(BoardOfTheBbsUser, SaveIsNotLedIntoRootsFiles) {
   plant_link(secret.path + "/shadow", "Q.SET");
   RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QNQ.SET{Enter}YQ");
-  expect_error_exit(r, illegal_name, FailureKind::write_error);
+  expect_error_exit(r, illegal_name, 73);
   EXPECT_EQ(r.last_words.empty() ? "" : r.last_words.front(),
-            "Q.SET: a link owned by user 1001 to a file owned by root (0): not followed");
+            "Q.SET: a link owned by " + bbs_owner + " to a file owned by root (0): not followed");
   expect_secret_untouched();
 }
 
@@ -701,13 +705,13 @@ TEST_F(BoardOfTheBbsUser, SaveIsNotLedIntoRootsFiles) {
 TEST_F(BoardOfTheBbsUser, ASetNamedByAPlantedLinkIsNotRead) {
   plant_link(secret.path + "/SECRET.SET", "LINK.SET");
   BatchEnd end = run_veltran({"--export", "LINK.SET"});
-  EXPECT_EQ(end.status, exit_status(FailureKind::read_error));
+  EXPECT_EQ(end.status, 74);
   EXPECT_EQ(end.out, "");
-  EXPECT_EQ(end.err,
-            "veltran: LINK.SET: a link owned by user 1001 to a file owned by root (0): not "
-            "followed\n");
+  EXPECT_EQ(end.err, "veltran: LINK.SET: a link owned by " + bbs_owner +
+                         " to a file owned by root (0): not "
+                         "followed\n");
   RunResult r = faults::run_editor_keys("ELINK.SET{Enter}");
-  expect_error_exit(r, illegal_name, FailureKind::read_error);
+  expect_error_exit(r, illegal_name, 74);
   EXPECT_EQ(r.output.find("root's own"), std::string::npos) << r.output;
   expect_secret_untouched();
 }

@@ -27,6 +27,7 @@
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unnamed_user.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
       options.unprivileged = true;
     }
     RunResult r = faults::run_tolva(c.args, options);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), c.old_text);
     if (c.read_only) {
@@ -170,7 +171,7 @@ TEST_F(TolvaFaults, EchoOrigThatIsAFolderCannotBeWritten) {
     ASSERT_EQ(mkdir("echoorig.ctl", 0755), 0);
     write_file("echoorig.ctl/inside", "kept");
     RunResult r = faults::run_tolva(args);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_TRUE(is_directory("echoorig.ctl"));
     EXPECT_EQ(faults::folder_entries("echoorig.ctl"), std::vector<std::string>{"inside"});
@@ -223,7 +224,7 @@ TEST_F(TolvaFaults, ReadOnlyEchoOrigStaysAsItIsWhoeverRuns) {
     write_file("echoorig.ctl", old_echoorig);
     chmod("echoorig.ctl", 0444);
     RunResult r = faults::run_tolva(args);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
     EXPECT_EQ(mode_of("echoorig.ctl"), 0444u);
     EXPECT_EQ(faults::folder_entries("."), (std::vector<std::string>{"SET.CTL", "echoorig.ctl"}));
@@ -296,7 +297,7 @@ TEST_F(TolvaFaults, SetThatIsNoRegularFileIsRefusedAtOnce) {
       if (append) args.insert(args.begin(), "/A");
       RunResult r = faults::run_tolva(args, options);
       EXPECT_EQ(r.signal, 0) << "hung";
-      EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+      EXPECT_EQ(r.exit_status, 64) << r.output;
       EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
     }
   }
@@ -353,7 +354,7 @@ TEST_F(TolvaFaults, OriginSetThatIsADirectoryFailsBeforeEchoOrigIsOpened) {
        {std::vector<std::string>{"SETDIR"}, std::vector<std::string>{"/A", "setdir"}}) {
     write_file("echoorig.ctl", old_echoorig);
     RunResult r = faults::run_tolva(args);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::unusable_name)) << r.output;
+    EXPECT_EQ(r.exit_status, 64) << r.output;
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
   }
@@ -480,7 +481,8 @@ TEST_F(TolvaFaults, AppendGivesUpOnALockHeldTooLong) {
 // ---- Links planted by the BBS user ------------------------------------------
 
 /// The BBS user, by number alone: no passwd entry is needed to own files.
-constexpr uid_t bbs_user = 1001;
+const uid_t bbs_user = unnamed_user();
+const std::string bbs_owner = unnamed_user_text();
 const std::string secret_text = "root:only root may read or write this\n";
 
 /// Root's cron job in a board folder that belongs to the BBS user, beside a
@@ -529,28 +531,32 @@ TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
       {"echoorig.ctl a link to a file of root's",
        [](PlantedLinks& t) { t.plant_link(t.secret.path + "/shadow", "echoorig.ctl"); },
        every_write, 73,
-       "tolva: echoorig.ctl: a link owned by user 1001 to a file owned by root (0): not "
-       "followed\n"},
+       "tolva: echoorig.ctl: a link owned by " + bbs_owner +
+           " to a file owned by root (0): not "
+           "followed\n"},
       {"echoorig.ctl a link to a file not there yet in root's folder",
        [](PlantedLinks& t) { t.plant_link(t.secret.path + "/cron-job", "echoorig.ctl"); },
        every_write, 73,
-       "tolva: echoorig.ctl: a link owned by user 1001 to a file not there yet in a folder "
-       "owned by root (0): not followed\n"},
+       "tolva: echoorig.ctl: a link owned by " + bbs_owner +
+           " to a file not there yet in a folder "
+           "owned by root (0): not followed\n"},
       {"echoorig.ctl a link to a link of root's own",
        [](PlantedLinks& t) {
          ASSERT_EQ(symlink("shadow", (t.secret.path + "/alias").c_str()), 0);
          t.plant_link(t.secret.path + "/alias", "echoorig.ctl");
        },
        every_write, 73,
-       "tolva: echoorig.ctl: a link owned by user 1001 to a file owned by root (0): not "
-       "followed\n"},
+       "tolva: echoorig.ctl: a link owned by " + bbs_owner +
+           " to a file owned by root (0): not "
+           "followed\n"},
       {"echoorig.ctl a hard link to a file of root's",
        [](PlantedLinks& t) {
          ASSERT_EQ(link((t.secret.path + "/shadow").c_str(), "echoorig.ctl"), 0);
        },
        every_write, 73,
        "tolva: echoorig.ctl: a file with other hard links, owned by root (0), in a folder "
-       "owned by user 1001: not written in place\n"},
+       "owned by " +
+           bbs_owner + ": not written in place\n"},
       {"the set a link to a file of root's",
        [](PlantedLinks& t) {
          write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
@@ -558,7 +564,8 @@ TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
        },
        {{"LINK.SET"}, {"/A", "LINK.SET"}, {"--dry-run", "LINK.SET"}},
        74,
-       "tolva: LINK.SET: a link owned by user 1001 to a file owned by root (0): not followed\n"},
+       "tolva: LINK.SET: a link owned by " + bbs_owner +
+           " to a file owned by root (0): not followed\n"},
       {"the set in a folder reached through a link to root's folder",
        [](PlantedLinks& t) {
          write_file(t.secret.path + "/SECRET.SET", origin_set_bytes(faults::make_set(1, 1, "x")));
@@ -566,8 +573,9 @@ TEST_F(PlantedLinks, RootIsNotLedByTheBbsUsersLinks) {
        },
        {{"SETS\\SECRET.SET"}, {"--dry-run", "SETS\\SECRET.SET"}},
        74,
-       "tolva: SETS\\SECRET.SET: on the way, a link owned by user 1001 to a folder owned by "
-       "root (0): not followed\n"},
+       "tolva: SETS\\SECRET.SET: on the way, a link owned by " + bbs_owner +
+           " to a folder owned by "
+           "root (0): not followed\n"},
   };
   for (const Planted& c : cases) {
     SCOPED_TRACE(c.name);
@@ -678,7 +686,7 @@ TEST_F(TolvaFaults, SeveralSetsOntoAnEchoOrigThatCannotBeWrittenLeaveItWhole) {
     RunOptions options;
     options.file_size_limit = static_cast<long long>(old_echoorig.size()) + 100;
     RunResult r = faults::run_tolva(args, options);
-    EXPECT_EQ(r.exit_status, exit_status(FailureKind::write_error)) << r.output;
+    EXPECT_EQ(r.exit_status, 73) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig + "\x1a");
     EXPECT_TRUE(r.output.starts_with("tolva: echoorig.ctl: ")) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
@@ -697,9 +705,7 @@ TEST_F(TolvaFaults, ASecondSetThatCannotBeLoadedStopsTheRunBeforeAnyWrite) {
     const char* also;
     int status;
   };
-  const Case cases[] = {{"--also=FOLDER.CTL", exit_status(FailureKind::unusable_name)},
-                        {"--also=PIPE.CTL", exit_status(FailureKind::unusable_name)},
-                        {"--also=BAD.CTL", exit_status(FailureKind::bad_data)}};
+  const Case cases[] = {{"--also=FOLDER.CTL", 64}, {"--also=PIPE.CTL", 64}, {"--also=BAD.CTL", 65}};
   for (const Case& c : cases) {
     for (bool append : {false, true}) {
       SCOPED_TRACE(std::string(c.also) + (append ? " /A" : ""));

@@ -85,7 +85,8 @@ TEST_F(TemplateFaults, AFullStandardOutputIsAnOutputError) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 74);
-    EXPECT_EQ(read_file("err.txt"), "tolva: standard output could not be written\n");
+    EXPECT_EQ(read_file("err.txt"),
+              "tolva: standard output could not be written: No space left on device\n");
   }
 }
 

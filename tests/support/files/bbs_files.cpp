@@ -17,3 +17,13 @@ std::string config_bbs(const std::vector<std::string>& area_names) {
   }
   return bytes;
 }
+
+std::vector<std::string> every_storable_byte() {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) {
+    if (b != '\n' && b != '\r' && b != 0x1A) bytes += static_cast<char>(b);
+  }
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < bytes.size(); i += 60) lines.push_back(bytes.substr(i, 60));
+  return lines;
+}
