@@ -4,6 +4,8 @@
 #include "picker/synchronet_subs.h"
 #include "picker/template_output.h"
 
+#include <stdexcept>
+
 OutputPlan plan_echo_outputs(std::string_view command_line, std::uint64_t seed,
                              std::span<const std::string> also, const EchoOutputs& outputs,
                              PickerRequest& request) {

@@ -1,5 +1,10 @@
 #include "picker/output_plan.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/file_removal.h"
@@ -53,6 +58,20 @@ void require_echo_tags(const DrawnSets& drawn, std::string_view needed_by) {
   if (!refusals.empty()) throw Failure(FailureKind::bad_data, refusals);
 }
 
+std::string read_bounded_file(std::string_view dos_name, std::size_t bound) {
+  dos::InputFile file(dos_name);
+  std::string bytes;
+  for (std::string_view block = file.read_block(); !block.empty(); block = file.read_block()) {
+    bytes.append(block);
+    if (bytes.size() > bound) {
+      throw Failure(FailureKind::bad_data, dos::shown_name(dos_name) + ": more than " +
+                                               std::to_string(bound >> 20) +
+                                               " MiB, more than any such file holds");
+    }
+  }
+  return bytes;
+}
+
 std::string_view field_text(std::string_view origin_line) {
   std::size_t end = origin_line.find_last_not_of(' ');
   return origin_line.substr(0, end == std::string_view::npos ? 0 : end + 1);
@@ -80,15 +99,34 @@ std::string readable_bytes(std::string_view bytes, bool utf8) {
   return out;
 }
 
+/// A file larger than the file size limit (ulimit -f) fails its write
+/// for sure: told before the first file is written, so that a limit
+/// leaves every file as it was, not only those from the first too large.
+void refuse_files_past_size_limit(const OutputPlan& plan) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  for (const PlannedFile& file : plan.files) {
+    if (!file.name.empty() && file.bytes.size() > limit.rlim_cur) {
+      throw Failure(FailureKind::write_error, shown_target(file) + ": " + std::strerror(EFBIG));
+    }
+  }
+}
+
 }  // namespace
 
 void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose) {
+  refuse_files_past_size_limit(plan);
   for (const PlannedFile& file : plan.files) {
     if (file.name.empty()) {
       out << file.bytes;
       out.flush();
       if (!out) throw Failure(FailureKind::read_error, "standard output could not be written");
       continue;
+    }
+    if (file.read_as && read_bounded_file(file.name, file.bound) != *file.read_as) {
+      throw Failure(FailureKind::busy, shown_target(file) +
+                                           ": changed by another program while tolva read it; "
+                                           "try again");
     }
     dos::replace_file(file.name, file.bytes);
     if (verbose) *verbose << "tolva: wrote " << shown_target(file) << '\n';
@@ -103,6 +141,7 @@ void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose
 
 void show_plan(const OutputPlan& plan, bool readable, std::ostream& out, std::ostream& err,
                bool verbose) {
+  refuse_files_past_size_limit(plan);
   for (const PlannedFile& file : plan.files) {
     if (plan.per_echo) out << "==> " << shown_target(file) << " <==\n";
     out << (readable ? readable_bytes(file.bytes, file.utf8) : file.bytes);

@@ -5,7 +5,9 @@
 // one of them, and only then is the first written.  A dry run shows the
 // plan instead of writing it.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -60,7 +62,17 @@ struct PlannedFile {
   std::string index;         ///< a file to remove once it is written (GoldED+'s .sdx); empty: none
   bool index_there = false;  ///< the index was there when the plan was checked
   bool utf8 = false;         ///< its bytes are UTF-8 (--charset=utf-8), not the PC's
+  /// For a file edited in place (msgs.ini): what it held when it was read,
+  /// and the most bytes it may hold.  It is written only while it still
+  /// holds them, so that a change another program made since is not lost.
+  std::optional<std::string> read_as;
+  std::size_t bound = 0;
 };
+
+/// The bytes of the file `dos_name`, read through the DOS file services; a
+/// file of more than `bound` bytes is refused (bad_data) as soon as the
+/// bound is passed, never read whole.
+std::string read_bounded_file(std::string_view dos_name, std::size_t bound);
 
 /// What an output would write, checked: every target passed the checks its
 /// write would meet.
@@ -72,14 +84,17 @@ struct OutputPlan {
 
 /// Writes the planned files in order, each through dos::replace_file (to
 /// `out` for standard output), and removes each one's index after it.  A
-/// failure part way throws it: the files before stay written, the one that
-/// failed keeps its old bytes, the rest are not touched.  With `verbose`,
+/// file larger than the file size limit is refused (write_error) before
+/// the first is written, and a file edited in place that changed since it
+/// was read is refused (busy: try again).  A failure part way throws it: the files before stay
+/// written, the one that failed keeps its old bytes, the rest are not touched.  With `verbose`,
 /// each file written and index removed is told there, and the notes.
 void write_plan(const OutputPlan& plan, std::ostream& out, std::ostream* verbose);
 
 /// What a dry run shows of the plan on `out`: the bytes each file would get
 /// (headed "==> NAME <==" for one file per echo), as CP437 glyphs in UTF-8
 /// with LF line ends when `readable`; on `err`, each index that would be
-/// removed, and with `verbose` the notes.
+/// removed, and with `verbose` the notes.  A file larger than the file size
+/// limit is refused first, as write_plan refuses it.
 void show_plan(const OutputPlan& plan, bool readable, std::ostream& out, std::ostream& err,
                bool verbose);

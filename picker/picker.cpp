@@ -325,7 +325,8 @@ std::string picker_usage() {
          "      a folder, a full disk)\n"
          "  74  an origin set, the tags file, msgs.ini or the template could not be\n"
          "      read, or standard output not written\n"
-         "  75  /A: echoorig.ctl locked by another program for 30 s; try again later\n"
+         "  75  /A: echoorig.ctl locked by another program for 30 s; --synchronet:\n"
+         "      msgs.ini changed by another program while it was read; try again later\n"
          "With --also, the first set that fails gives the status, and nothing is written.\n";
 }
 

@@ -192,19 +192,6 @@ namespace {
 /// msgs.ini (a wrong name, a device behind a link) and is refused at once.
 constexpr std::size_t msgs_ini_bound = 64u * 1024 * 1024;
 
-std::string read_whole(std::string_view dos_name) {
-  dos::InputFile file(dos_name);
-  std::string bytes;
-  for (std::string_view block = file.read_block(); !block.empty(); block = file.read_block()) {
-    bytes.append(block);
-    if (bytes.size() > msgs_ini_bound) {
-      throw Failure(FailureKind::bad_data,
-                    dos::shown_name(dos_name) + ": more than 64 MiB, more than any msgs.ini");
-    }
-  }
-  return bytes;
-}
-
 /// Why an origin line cannot go into fidonet_origin= whole; empty when it can.
 std::string origin_fault(std::string_view text) {
   if (text.size() > synchronet_origin_limit) {
@@ -250,7 +237,7 @@ OutputPlan plan_synchronet(const DrawnSets& drawn, std::string_view msgs_ini) {
   }
   if (!refusals.empty()) throw Failure(FailureKind::bad_data, refusals);
 
-  const std::string ini = read_whole(msgs_ini);
+  const std::string ini = read_bounded_file(msgs_ini, msgs_ini_bound);
   MsgsIniEdit edit = set_sub_origins(ini, subs);
   if (!edit.fault.empty()) {
     throw Failure(FailureKind::bad_data, dos::shown_name(msgs_ini) + ":" + edit.fault);
@@ -266,6 +253,8 @@ OutputPlan plan_synchronet(const DrawnSets& drawn, std::string_view msgs_ini) {
   PlannedFile file;
   file.name = std::string(msgs_ini);
   file.bytes = std::move(edit.bytes);
+  file.bound = msgs_ini_bound;
+  file.read_as = ini;
   plan.files.push_back(std::move(file));
   for (std::string& note : edit.notes)
     plan.notes.push_back(dos::shown_name(msgs_ini) + ": " + note);

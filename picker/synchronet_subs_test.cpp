@@ -266,3 +266,29 @@ TEST_F(SynchronetRun, AnMsgsIniThatIsNotThereOrNoFileIsTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// Synchronet's own configuration program may save msgs.ini while the run
+// has it in hand: that change is kept, and the run ends as busy.
+TEST_F(SynchronetRun, AChangeMadeSinceTheReadIsNotWrittenOver) {
+  PickerRequest request;
+  OutputPlan plan = plan_echo_outputs("SETS.CTL", 7, {}, outputs, request);
+  const std::string changed = msgs_ini + "[sub:FIDO:ADDED]\r\n\tname=Added by the sysop\r\n";
+  write_file("msgs.ini", changed);
+  std::ostringstream out;
+  try {
+    write_plan(plan, out, nullptr);
+    FAIL() << "written over";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind, FailureKind::busy);
+    EXPECT_STREQ(failure.what(),
+                 "msgs.ini: changed by another program while tolva read it; try again");
+  }
+  EXPECT_EQ(read_file("msgs.ini"), changed);
+  write_file("msgs.ini", msgs_ini);
+  write_plan(plan, out, nullptr);
+  EXPECT_EQ(read_file("msgs.ini"), plan.files[0].bytes);
+}
+
+}  // namespace

@@ -4,16 +4,7 @@
 #include "platform/dos/dos_name.h"
 
 std::string read_template_file(std::string_view dos_name) {
-  std::string bytes;
-  dos::InputFile file(dos_name);
-  for (std::string_view block = file.read_block(); !block.empty(); block = file.read_block()) {
-    bytes.append(block);
-    if (bytes.size() > template_file_bound) {
-      throw Failure(FailureKind::bad_data, dos::shown_name(dos_name) +
-                                               ": the file goes on past 1 MiB, more than any "
-                                               "template");
-    }
-  }
+  std::string bytes = read_bounded_file(dos_name, template_file_bound);
   if (std::size_t z = bytes.find('\x1a'); z != std::string::npos) bytes.resize(z);
   return bytes;
 }

@@ -1,7 +1,6 @@
 #include "platform/process/options_parser.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/process/exit_status.h"
 #include "platform/process/standard_output.h"
@@ -115,10 +114,6 @@ int refuse_options(std::string_view program, const std::string& error, bool unkn
 
 int show_information(std::string_view program, std::string_view text, std::ostream& out,
                      std::ostream& err) {
-  // A text longer than the stream's buffer meets a failure while it is
-  // written, before output_status's flush: its cause is taken here.
-  errno = 0;
   out << text;
-  if (!out) return output_failed(program, errno, err);
   return output_status(program, out, err, exit_code::ok);
 }

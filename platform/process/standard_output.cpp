@@ -75,9 +75,13 @@ int output_failed(std::string_view program, int cause, std::ostream& err) {
 }
 
 int output_status(std::string_view program, std::ostream& out, std::ostream& err, int status) {
-  errno = 0;
-  out.flush();
-  if (out) return status;
+  // A text longer than the stream's buffer met the failure while it was
+  // written, before this flush: its errno is the cause then.
+  if (out) {
+    errno = 0;
+    out.flush();
+    if (out) return status;
+  }
   const int cause = errno;
   const int failed = output_failed(program, cause, err);
   return status == exit_code::ok ? failed : status;

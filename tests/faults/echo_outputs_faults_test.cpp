@@ -5,16 +5,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/files/small_file_system.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -40,31 +39,12 @@ std::vector<std::string> dry(std::vector<std::string> args) {
   return args;
 }
 
-/// A small file system mounted over `path` for the test's life (root only).
-struct SmallFileSystem {
-  std::string path;
-  bool mounted = false;
-  explicit SmallFileSystem(std::string at) : path(std::move(at)) {
-    ::mkdir(path.c_str(), 0755);
-    mounted = ::geteuid() == 0 && ::mount("kest", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-  }
-  /// Fills the file system to its last block; `spare_pages` of 4 KiB stay.
-  void fill(int spare_pages = 0) const {
-    {
-      std::ofstream filler(path + "/filler", std::ios::binary);
-      const std::string block(4096, 'f');
-      for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
-    }
-    if (spare_pages > 0) {
-      struct stat st {};
-      ::stat((path + "/filler").c_str(), &st);
-      EXPECT_EQ(::truncate((path + "/filler").c_str(), st.st_size - 4096L * spare_pages), 0);
-    }
-  }
-};
+/// Leaves `pages` blocks of 4 KiB free on a file system fill() filled.
+void free_pages(const SmallFileSystem& fs, int pages) {
+  struct stat st {};
+  ASSERT_EQ(::stat((fs.path + "/filler").c_str(), &st), 0);
+  ASSERT_EQ(::truncate((fs.path + "/filler").c_str(), st.st_size - 4096L * pages), 0);
+}
 
 struct EchoOutputFaults : ::testing::Test {
   ScopedTempDir dir;
@@ -101,7 +81,8 @@ TEST_F(EchoOutputFaults, AFullDiskLeavesEveryFileAsItWas) {
 TEST_F(EchoOutputFaults, ADiskThatFillsPartWayLeavesEachFileWhole) {
   SmallFileSystem o(dir.path + "/o");
   if (!o.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
-  o.fill(1);
+  o.fill();
+  free_pages(o, 1);
   RunResult r = faults::run_tolva(each_run);
   EXPECT_EQ(r.exit_status, 73) << r.output;
   EXPECT_NE(r.output.find("tolva: o/fourteen.org: No space left on device"), std::string::npos)
@@ -137,6 +118,28 @@ TEST_F(EchoOutputFaults, AFileSizeLimitStopsTheWriteAndLeavesTheFilesWhole) {
   EXPECT_EQ(read_file("msgs.ini"), msgs_ini);
   EXPECT_EQ(faults::folder_entries("."),
             (std::vector<std::string>{"SET.CTL", "msgs.ini", "o", "subs.txt", "tags.txt"}));
+}
+
+// The first file fits under the limit, a later one does not: the run stops
+// before the first is written, its dry run with it.
+TEST_F(EchoOutputFaults, AFileSizeLimitALaterFilePassesStopsTheRunBeforeAnyWrite) {
+  EchoTable uneven = set;
+  uneven.slots[1].origin_count = 1;  // 18 bytes; the others 72
+  write_file("SET.CTL", origin_set_bytes(uneven));
+  ASSERT_EQ(mkdir("o", 0755), 0);
+  RunOptions limit;
+  limit.file_size_limit = 40;
+  for (const auto& args : {each_run, dry(each_run)}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult r = faults::run_tolva(args, limit);
+    EXPECT_EQ(r.exit_status, 73) << r.output;
+    EXPECT_NE(r.output.find("tolva: o/fourteen.org: File too large"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(faults::folder_entries("o"), std::vector<std::string>{});
+  }
+  RunResult r = faults::run_tolva(each_run);  // without the limit
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(read_file("o/seven.org"), "new echo 1 line 1\n");
 }
 
 // ---- Links the BBS user planted -------------------------------------------------

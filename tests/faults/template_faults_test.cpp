@@ -104,7 +104,7 @@ TEST_F(TemplateFaults, ATemplateThatIsNoTextIsRefusedAtOnce) {
   const Case cases[] = {
       {"FOLDER.TPL", 64, "tolva: FOLDER.TPL: "},
       {"PIPE.TPL", 64, "tolva: PIPE.TPL: "},
-      {"BIG.TPL", 65, "tolva: BIG.TPL: the file goes on past 1 MiB, more than any template\n"},
+      {"BIG.TPL", 65, "tolva: BIG.TPL: more than 1 MiB, more than any such file holds\n"},
       {"MISSING.TPL", 66, "tolva: MISSING.TPL: No such file or directory\n"},
   };
   for (const Case& c : cases) {
