@@ -74,7 +74,8 @@ int export_set(std::string_view typed_name, int out, std::ostream& err) {
   const std::string config_file_name = known_config_file_name();
   auto echoes = std::make_unique<EchoSet>();
   try {
-    open_set(set.name, config_file_name, ConfigUse::read_if_there, *echoes);
+    // NULs kept: the text shows every byte the set's lines hold.
+    open_set(set.name, config_file_name, ConfigUse::read_if_there, *echoes, NulRule::kept);
   } catch (const Failure& failure) {
     return failed(failure, err);
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
     std::cerr << "veltran: " << problem << std::endl;
     return exit_code::unavailable;
   }
+  // The mouse beside the keyboard, unless the user wants the terminal's
+  // own use of it (selecting text without Shift).
+  const char* mouse_setting = std::getenv("KEST_MOUSE");
+  if (options.mouse && !(mouse_setting && std::strcmp(mouse_setting, "0") == 0))
+    terminal_use_mouse(*terminal);
   static Editor e;  // one for the run; large, so not on the stack
   e.console.terminal = terminal.get();
   // Before every key: the open set's rescue copy made current, so that a

@@ -5,9 +5,9 @@
 #include "platform/process/failure.h"
 
 void open_set(std::string_view set_name, std::string_view config_file_name, ConfigUse config,
-              EchoSet& echoes) {
+              EchoSet& echoes, NulRule nuls) {
   table_clearing(echoes);
-  load_origin_set(set_name, NumberMode::editor, echoes.table);
+  load_origin_set(set_name, NumberMode::editor, echoes.table, nuls);
   if (config == ConfigUse::create_if_missing) {
     area_name_lookups(config_file_name, echoes);
     return;

@@ -20,6 +20,8 @@ enum class ConfigUse {
 
 /// Clears `echoes` (no echoes, blank names), loads the set `set_name` into it
 /// as the editor reads a set, and looks up the area name of each echo in
-/// `config_file_name`.  The failures of loading the set are thrown.
+/// `config_file_name`.  The failures of loading the set are thrown.  `nuls`:
+/// whether NUL characters of its lines are left out (as the screens read a
+/// set) or kept (the export).
 void open_set(std::string_view set_name, std::string_view config_file_name, ConfigUse config,
-              EchoSet& echoes);
+              EchoSet& echoes, NulRule nuls = NulRule::left_out);

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum Option { help, version, export_set, import_set, allow_empty };
+enum Option { help, version, export_set, import_set, allow_empty, no_mouse };
 
 constexpr OptionEntry editor_options[] = {
     {"--help", help},
@@ -15,6 +15,7 @@ constexpr OptionEntry editor_options[] = {
     {"--export", export_set, "the name of a set"},
     {"--import", import_set, "the name of a set"},
     {"--allow-empty", allow_empty},
+    {"--no-mouse", no_mouse},
 };
 
 constexpr OptionConflict editor_conflicts[] = {
@@ -44,6 +45,7 @@ EditorOptions take_editor_options(int argc, const char* const* argv) {
         options.set_name = option.value;
         break;
       case allow_empty: options.allow_empty = true; break;
+      case no_mouse: options.mouse = false; break;
     }
   }
   // The screens ignore the rest of their command line; --export and
@@ -56,7 +58,7 @@ EditorOptions take_editor_options(int argc, const char* const* argv) {
 }
 
 std::string editor_usage() {
-  return "Usage: veltran\n"
+  return "Usage: veltran [--no-mouse]\n"
          "       veltran --export SETNAME\n"
          "       veltran --import SETNAME [--allow-empty]\n"
          "\n"
@@ -73,18 +75,26 @@ std::string editor_usage() {
          "$HOME, else in $TMPDIR or /tmp.  Standard error names the copy and the\n"
          "failure's cause.\n"
          "\n"
+         "The screens ignore other arguments; --export and --import take one set\n"
+         "name, and another argument ends with 64.\n"
+         "\n"
          "Exit status: 0 after Quit; 64 to 74 (sysexits.h) when a failure ended it;\n"
          "69 when standard input or output is not a terminal, or the terminal that\n"
          "TERM names cannot show the screens.\n"
          "\n"
          "  --export SETNAME  write the set to standard output as UTF-8 text: per\n"
-         "                    origin line its area number, a TAB and the line\n"
+         "                    origin line its area number, a TAB and the line (each\n"
+         "                    byte as its PC glyph, a NUL as U+2400)\n"
          "  --import SETNAME  read such text from standard input and save it as the\n"
          "                    set; each line refused is \"-:LINE: what is wrong\",\n"
          "                    status 65; more than 1 MiB of text is refused, and a\n"
          "                    read that fails ends with 74, the set untouched\n"
          "  --allow-empty     let --import save a text without echoes as an empty\n"
          "                    set (otherwise refused: \"-:0: no echo in the text\")\n"
+         "  --no-mouse        leave the terminal's mouse reporting off (so does\n"
+         "                    KEST_MOUSE=0); otherwise a click on a key in\n"
+         "                    parentheses, or on its menu line, is that key, and\n"
+         "                    the wheel is PgUp and PgDn on a paged list\n"
          "  -h, --help        show this help\n"
          "  --version         show the version\n";
 }

@@ -16,6 +16,7 @@ struct EditorOptions {
   EditorMode mode = EditorMode::screens;
   std::string set_name;      ///< for --export and --import, as given
   bool allow_empty = false;  ///< --allow-empty: --import may save a set without echoes
+  bool mouse = true;         ///< false with --no-mouse: the screens leave mouse reporting off
   bool help = false;         ///< --help, -h, or /? alone
   bool version = false;      ///< --version
   /// Why the options cannot be used, for standard error; empty when they can.

@@ -25,6 +25,7 @@ FileIdentity identity_of(std::string_view dos_name) {
     id.inode = st.st_ino;
     id.size = st.st_size;
     id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
   } catch (const Failure&) {
     // a name that cannot be used has no file; the save will say why
   }
@@ -35,7 +36,8 @@ bool same_version(const FileIdentity& a, const FileIdentity& b) {
   if (a.exists != b.exists) return false;
   return !a.exists ||
          (a.device == b.device && a.inode == b.inode && a.size == b.size &&
-          a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec);
+          a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+          a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec);
 }
 
 std::string whole_file(std::string_view dos_name) {

@@ -22,6 +22,10 @@ struct FileIdentity {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};  ///< st_mtim
+  /// st_ctim: the kernel sets it at every change of the file and no program
+  /// can set it back, so a writer that keeps size and mtime (touch -r, a
+  /// restore) is still seen.
+  timespec changed{};
 };
 
 struct SetCopy {

@@ -16,6 +16,26 @@
 // ---------------------------------------------------------------------------
 // Writing the text
 
+namespace {
+
+/// U+2400 SYMBOL FOR NULL: how the text writes a NUL of a line.  Code page
+/// 437 shows byte 0 as a blank, which would come back as a blank; this sign
+/// is visible to a reader and taken back as NUL.
+constexpr char32_t nul_sign = 0x2400;
+
+/// The bytes of an origin line as text: each PC byte as its glyph, a NUL as
+/// the sign for it.
+void append_line_text(std::string& text, std::string_view bytes) {
+  for (std::size_t nul; (nul = bytes.find('\0')) != std::string_view::npos;) {
+    append_as_utf8(text, bytes.substr(0, nul));
+    text += utf8_encode(nul_sign);
+    bytes.remove_prefix(nul + 1);
+  }
+  append_as_utf8(text, bytes);
+}
+
+}  // namespace
+
 std::string set_text(std::string_view set_name, const EchoTable& table,
                      const AreaNames& area_names) {
   std::string text = "# origin set " + cp437_to_utf8(set_name) + "\n";
@@ -34,7 +54,7 @@ std::string set_text(std::string_view set_name, const EchoTable& table,
     if (entry.origin_count == 0 || same_area_before) text.append(number) += '\n';
     for (int line = 1; line <= entry.origin_count; ++line) {
       text.append(number) += '\t';
-      append_as_utf8(text, dos::without_trailing_blanks(entry.origin_lines[line]));
+      append_line_text(text, dos::without_trailing_blanks(entry.origin_lines[line]));
       text += '\n';
     }
   }
@@ -155,7 +175,7 @@ std::string store_origin_text(std::string_view text, std::string& line) {
     // The export writes a set's byte 9 as its glyph; a TAB typed into the
     // text is the separator put in the wrong place.
     if (step.code == '\t') return "a TAB inside the origin line";
-    int byte = unicode_to_cp437(step.code);
+    int byte = step.code == nul_sign ? 0 : unicode_to_cp437(step.code);
     if (byte < 0) {
       return shown_character(step.code) + " is not in the PC character set (code page 437)";
     }

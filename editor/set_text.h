@@ -1,7 +1,8 @@
 #pragma once
 // An origin set as plain UTF-8 text, for version control, a text editor or
 // a file of quotes: one line per origin line, its area number, a TAB and
-// the line without its trailing blanks, each PC byte as its glyph.
+// the line without its trailing blanks, each PC byte as its glyph and a NUL
+// (which an extended key types into a line) as U+2400, the sign for it.
 //
 //   # origin set SETS.CTL
 //   # area 12: Fido Net Chat
@@ -68,12 +69,11 @@ struct SetTextReading {
 /// Refused: a number with something else than a TAB after it, a number that
 /// is not a whole number the editor can hold, an origin line of more than 60
 /// characters, a TAB, a CR or another control character inside a line, a
-/// character code page 437 lacks or one that would be stored as NUL, LF, CR
-/// or Ctrl-Z, which no set can hold, more than 35 lines to an echo, more
-/// than 25 echoes, text that is not UTF-8.  Lines may end with LF or CR LF.
-/// A line's trailing blanks are dropped: the set fills every line with
-/// blanks to 60 anyway.  Lines that begin with '#', and lines of nothing but
-/// blanks and TABs, are comments.
+/// character code page 437 lacks (U+2400 aside, which is stored as NUL) or
+/// one that would be stored as LF, CR or Ctrl-Z, which no set can hold, more than 35 lines to an
+/// echo, more than 25 echoes, text that is not UTF-8.  Lines may end with LF or CR LF. A line's
+/// trailing blanks are dropped: the set fills every line with blanks to 60 anyway.  Lines that
+/// begin with '#', and lines of nothing but blanks and TABs, are comments.
 class SetTextReader {
  public:
   SetTextReader();

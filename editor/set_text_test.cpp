@@ -17,22 +17,33 @@ using editor_test::echo_table;
 
 TEST(SetTextExport, ExactText) {
   const EchoTable set =
-      echo_table({echo_entry(12, {"Caf\x82 \xb0\x01\x09(x)  ", ""}), echo_entry(7, {"  indented"}),
+      echo_table({echo_entry(12, {"Caf\x82 \xb0\x01\x09(x)  ", ""}),
+                  echo_entry(9, {std::string("\0a\0\0b\x82\0", 7)}), echo_entry(7, {"  indented"}),
                   echo_entry(7, {"again"}), echo_entry(40, {})});
   std::array<std::string, max_echoes + 1> names;
   for (std::string& n : names) n.assign(16, ' ');
   names[1] = fixed_text("Fido Net Chat", 16);
-  names[3] = fixed_text("\x01Games\x82", 16);
+  names[4] = fixed_text("\x01Games\x82", 16);
   EXPECT_EQ(set_text("SETS.CTL", set, names),
             "# origin set SETS.CTL\n"
             "# area 12: Fido Net Chat\n"
             "12\tCafé ░☺○(x)\n"
             "12\t\n"
+            "9\t␀a␀␀bé␀\n"
             "7\t  indented\n"
             "# area 7: ☺Gamesé\n"
             "7\n"
             "7\tagain\n"
             "40\n");
+}
+
+// The sign for NUL is read back as NUL wherever it stands in a line.
+TEST(SetTextRead, TheSignForNulIsNul) {
+  EchoTable table = blank_table();
+  ASSERT_TRUE(read_set_text("9\t␀a␀␀bé␀\n9\t␀\n", table).taken());
+  EXPECT_EQ(origin_set_bytes(table),
+            origin_set_bytes(echo_table(
+                {echo_entry(9, {std::string("\0a\0\0b\x82\0", 7), std::string(1, '\0')})})));
 }
 
 // The import saves nothing on a refusal because the reading leaves the table

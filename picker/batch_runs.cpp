@@ -105,7 +105,7 @@ int check_run(const CheckAddresses& addresses, std::string_view command_line, Ba
     request = take_request(command_line, also);
     bool found = false;
     for (const LoadedSet& set : load_requested_sets(request)) {
-      for (const OriginFinding& finding : origin_findings(*set.table, addresses)) {
+      for (const OriginFinding& finding : origin_findings(*set.table, addresses, &set.line_ends)) {
         o.out << finding_line(set.name, *set.table, finding) << '\n';
         found = true;
       }

@@ -49,7 +49,19 @@ int main(int argc, char** argv) {
   remove_stale_temporary_files("", std::time(nullptr));
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
-  if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  // A run on a screen clears it at its end: there the seed is told once the
+  // screen is done, so that it stays in view.
+  // A template's text on standard output is the run's whole output: no
+  // screen around it, and shown as the dry run shows it (on a terminal by
+  // its glyphs, never as raw bytes), which is all such a run does.
+  const bool template_to_output =
+      !options.outputs.template_file.empty() && options.outputs.output.empty();
+  const bool screen_run =
+      options.mode == PickerMode::run && !template_to_output && on_a_terminal() && !options.quiet;
+  auto tell_seed = [&] {
+    if (options.verbose) std::cerr << "seed " << seed << std::endl;
+  };
+  if (!screen_run) tell_seed();
   BatchOutput batch{std::cout, std::cerr};
   switch (options.mode) {
     case PickerMode::dry_run:
@@ -63,10 +75,7 @@ int main(int argc, char** argv) {
                        options.command_line, batch, options.also);
     case PickerMode::run: break;
   }
-  // A template's text on standard output is the run's whole output: no
-  // screen around it, and shown as the dry run shows it (on a terminal by
-  // its glyphs, never as raw bytes), which is all such a run does.
-  if (!options.outputs.template_file.empty() && options.outputs.output.empty()) {
+  if (template_to_output) {
     return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also,
                    options.outputs, options.verbose);
   }
@@ -86,7 +95,9 @@ int main(int argc, char** argv) {
   }
   // echoorig.ctl is written whatever became of the screen's lines; a failed
   // write of them still ends the run with its own status.
-  return output_status(
-      "tolva", std::cout, std::cerr,
-      picker_run(options.command_line, seed, screen, options.also, &options.outputs));
+  const int status =
+      output_status("tolva", std::cout, std::cerr,
+                    picker_run(options.command_line, seed, screen, options.also, &options.outputs));
+  if (screen_run) tell_seed();  // after the screen's last clear, which output_status flushed
+  return status;
 }

@@ -297,8 +297,16 @@ void target_findings(std::string_view text, CheckTarget target, int slot, int li
   }
 }
 
+/// An LF inside a line of a CR LF file: the line rule ends the line there.
+bool cut_by_lone_lf(const LineEnds* ends, int slot, int line) {
+  if (ends == nullptr || !ends->cr) return false;
+  for (const auto& [s, l] : ends->lone_lf)
+    if (s == slot && l == line) return true;
+  return false;
+}
+
 void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addresses,
-                   std::vector<OriginFinding>& found) {
+                   const LineEnds* ends, std::vector<OriginFinding>& found) {
   const EchoEntry& entry = table.slots[slot];
   if (!is_message_area(entry.area_number)) {
     found.push_back(
@@ -320,6 +328,11 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
   }
   for (int line = 1; line <= entry.origin_count; ++line) {
     const std::string_view text = texts[line];
+    if (cut_by_lone_lf(ends, slot, line)) {
+      found.push_back({slot, line,
+                       "ends at an LF without a CR, though the set's lines end with CR LF: what "
+                       "followed the LF on that line is read as the next line of the set"});
+    }
     std::size_t length = ftn_origin_length(text, address);
     if (length > ftn_origin_limit) {
       found.push_back({slot, line,
@@ -347,11 +360,11 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
 
 }  // namespace
 
-std::vector<OriginFinding> origin_findings(const EchoTable& table,
-                                           const CheckAddresses& addresses) {
+std::vector<OriginFinding> origin_findings(const EchoTable& table, const CheckAddresses& addresses,
+                                           const LineEnds* ends) {
   std::vector<OriginFinding> findings;
   for (int slot = 1; slot <= table.echo_count; ++slot)
-    echo_findings(table, slot, addresses, findings);
+    echo_findings(table, slot, addresses, ends, findings);
   return findings;
 }
 

@@ -99,8 +99,12 @@ struct OriginFinding {
 ///   more often); an empty line is not also reported as a repeat;
 /// - bytes mail software takes as more than a character: ^A (which begins
 ///   an FTN kludge line), other control bytes 0x00-0x1F, 0x7F (DEL), and
-///   0x8D (an FTN soft CR); each kind once per line, at its first column.
-std::vector<OriginFinding> origin_findings(const EchoTable& table, const CheckAddresses& addresses);
+///   0x8D (an FTN soft CR); each kind once per line, at its first column;
+/// - with `ends`, in a file whose lines end with CR LF, a line that ended
+///   at a lone LF: an LF that came inside the line, whose rest the line
+///   rule reads as what comes next in the file.
+std::vector<OriginFinding> origin_findings(const EchoTable& table, const CheckAddresses& addresses,
+                                           const LineEnds* ends = nullptr);
 
 /// The report line for a finding, in the form compilers use:
 /// "SETS.CTL:12:3: empty origin line" ("SETS.CTL:12: ..." for the whole

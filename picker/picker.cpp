@@ -156,22 +156,24 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
 // ---------------------------------------------------------------------------
 // The run
 
-std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request) {
+std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request, LineEnds* ends) {
   if (request.origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
   auto table = std::make_unique<EchoTable>(picker_initial_table());
-  load_origin_set(request.origin_set_name, NumberMode::picker, *table);
+  load_origin_set(request.origin_set_name, NumberMode::picker, *table, NulRule::left_out, ends);
   return table;
 }
 
 std::vector<LoadedSet> load_requested_sets(PickerRequest& request) {
   std::vector<LoadedSet> sets;
   request.set_in_hand = request.origin_set_name;
-  sets.push_back({request.origin_set_name, load_requested_set(request)});
+  sets.push_back({request.origin_set_name, nullptr, {}});
+  sets.back().table = load_requested_set(request, &sets.back().line_ends);
   for (const std::string& name : request.also) {
     request.set_in_hand = name;
     PickerRequest one;
     one.origin_set_name = name;
-    sets.push_back({name, load_requested_set(one)});
+    sets.push_back({name, nullptr, {}});
+    sets.back().table = load_requested_set(one, &sets.back().line_ends);
   }
   return sets;
 }
@@ -271,8 +273,9 @@ std::string picker_usage() {
          "                     as an FTN origin line with ADDRESS (zone:net/node[.point]\n"
          "                     [@domain], as the mail software prints it), empty,\n"
          "                     repeated within its echo, or holding ^A, a control byte,\n"
-         "                     DEL or a soft CR (0x8D); every echo with no lines, and an\n"
-         "                     area outside 1-200 or twice in the set\n"
+         "                     DEL or a soft CR (0x8D), or cut by an LF without CR in a\n"
+         "                     CR LF set; every echo with no lines, and an area outside\n"
+         "                     1-200 or twice in the set\n"
          "  --aka=AREAS=AKA    with --check: measure the echoes of AREAS (12, 12-20,\n"
          "                     12,14-16) with the address AKA; may be given again\n"
          "  --also=SET         the echoes of SET too, after those of SETNAME, in the\n"
@@ -297,8 +300,9 @@ std::string picker_usage() {
          "                     synchronet, mystic or golded\n"
          "  -q, --quiet        no banner and no wait message; a failure's cause still\n"
          "                     goes to standard error\n"
-         "  -v, --verbose      tell the seed drawn from on standard error (seed N), and\n"
-         "                     each file an OUTPUT wrote or removed\n"
+         "  -v, --verbose      tell the seed drawn from on standard error (seed N), on a\n"
+         "                     terminal after the screen's last clear, and each file an\n"
+         "                     OUTPUT wrote or removed\n"
          "  -h, --help         show this help\n"
          "  --version          show the version\n"
          "--check goes with neither --dry-run, --seed nor --verbose, nor with an OUTPUT;\n"

@@ -94,12 +94,15 @@ std::string output_line(double area_number, std::string_view origin_line);
 std::string output_lines(const EchoTable& table, OriginGenerator& generator);
 
 /// The set the command line names, loaded as the run loads it (an empty
-/// name is not_found).  On the heap, as the table is large.
-std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request);
+/// name is not_found).  On the heap, as the table is large.  `ends`, when
+/// not null, gets how its origin lines ended.
+std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request,
+                                              LineEnds* ends = nullptr);
 
 struct LoadedSet {
   std::string name;  ///< the DOS name, as the request gives it
   std::unique_ptr<EchoTable> table;
+  LineEnds line_ends;  ///< how its origin lines ended, for the check
 };
 /// Every set of the request, the command line's first, then --also's: all
 /// are loaded before any is used, so that a missing or bad one ends the run

@@ -145,28 +145,52 @@ int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
   return static_cast<int>(value);
 }
 
-void load(TextReader& in, NumberMode mode, EchoTable& table) {
-  auto loaded = std::make_unique<EchoTable>(table);
-  loaded->echo_count = read_count(in, mode, max_echoes, "echo count");
-  for (int slot = 1; slot <= loaded->echo_count; ++slot) {
-    EchoEntry& entry = loaded->slots[slot];
+void load_entries(TextReader& in, NumberMode mode, EchoTable& loaded, LineEnds& found) {
+  loaded.echo_count = read_count(in, mode, max_echoes, "echo count");
+  for (int slot = 1; slot <= loaded.echo_count; ++slot) {
+    EchoEntry& entry = loaded.slots[slot];
     entry.area_number = stored_number(read_number(in, "area number"), mode, "area number");
     entry.origin_count = read_count(in, mode, max_origin_lines, "origin count");
     for (int line = 1; line <= entry.origin_count; ++line) {
       entry.origin_lines[line] =
           fixed_text(in.read_line(origin_line_length, "origin line"), origin_line_length);
+      if (in.last_end_lone_lf()) found.lone_lf.emplace_back(slot, line);
     }
   }
+}
+
+void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nullptr) {
+  LineEnds found;
+  auto loaded = std::make_unique<EchoTable>(table);
+  try {
+    load_entries(in, mode, *loaded, found);
+  } catch (const Failure& f) {
+    // An LF inside an origin line of a CR LF file (a hand-made set) ends the
+    // line there, and its rest is read as what follows: say so, as that is
+    // what made the data wrong.
+    if ((f.kind != FailureKind::bad_data && f.kind != FailureKind::end_of_data) ||
+        found.lone_lf.empty() || !in.cr_line_ends_seen())
+      throw;
+    const auto [slot, line] = found.lone_lf.front();
+    throw Failure(f.kind, std::string(f.what()) + " (origin line " + std::to_string(line) +
+                              " of echo " + std::to_string(slot) +
+                              " ends at an LF without a CR, so the rest of that line was read "
+                              "as what follows it)");
+  }
   table = std::move(*loaded);
+  found.cr = in.cr_line_ends_seen();
+  if (ends != nullptr) *ends = std::move(found);
 }
 
 }  // namespace
 
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table) {
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls,
+                     LineEnds* ends) {
   auto file = std::make_unique<dos::InputFile>(dos_name);
   TextReader in(*file);
+  if (nuls == NulRule::kept) in.keep_nul_characters();
   try {
-    load(in, mode, table);
+    load(in, mode, table, ends);
   } catch (const Failure& f) {
     // Failures of the file itself name it already; those of its data not.
     if (f.kind != FailureKind::end_of_data && f.kind != FailureKind::bad_data) throw;

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/process/failure.h"
 
@@ -53,12 +55,29 @@ EchoTable picker_initial_table();
 /// The editor's cleared table: all numbers 0, every line 60 blanks.
 EchoTable blank_table();
 
+/// What loading does with a NUL character in an origin line: the programs
+/// leave it out, as the PC programs read a line; the editor's export keeps
+/// it, so that its text shows every byte of the file.
+enum class NulRule { left_out, kept };
+
+/// How the origin lines of a loaded file ended, for the check.  The line
+/// rule ends a line at a lone LF as at a CR, so that a set a Linux editor
+/// wrote loads; in a file whose lines end with CR LF, a lone LF is rather
+/// one that came inside a line (a hand-made set), and the rest of that line
+/// is read as what comes next in the file.
+struct LineEnds {
+  bool cr = false;                           ///< some line of the file ended with a CR (or CR LF)
+  std::vector<std::pair<int, int>> lone_lf;  ///< (slot, line) of origin lines ended by a lone LF
+};
+
 /// Loads an origin set file into `table` (which is replaced only when the
 /// whole file loaded).  Failures: not_found, unusable_name, read_error,
 /// end_of_data (the data ends before the last announced line), bad_data
 /// (a number that is not decimal, out of range, a count beyond the table's
 /// limits or, for a count, with a fraction).
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table);
+/// `ends`, when not null, gets how the origin lines ended.
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
+                     NulRule nuls = NulRule::left_out, LineEnds* ends = nullptr);
 /// The same from bytes in memory.
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
 

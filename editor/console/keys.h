@@ -38,10 +38,12 @@ struct EndRequested {
 /// Start-up: fills key_names (the function-key labels are never shown here).
 void key_set_up(Console& c);
 /// The next key text, not upper-cased.  Shows the screen on the terminal and
-/// blocks until a key arrives, or throws EndRequested.
+/// blocks until a key arrives, or throws EndRequested.  A mouse click is no
+/// key here: the field editor reads with it, and a click never types.
 KeyText read_key(Console& c);
 /// Reads a key, upper-cases a-z in every position of its text and stores it
-/// in last_key.
+/// in last_key.  A click on a key the screen offers is that key, and the
+/// wheel is PgUp or PgDn where the screen offers them (console/mouse.h).
 void key_wait(Console& c);
 /// A question's answer: waits until the last key is one of `letters` (such
 /// as "YNA" for Yes, No and Abort) and returns it.  Every other key is

@@ -56,7 +56,7 @@ std::string TextReader::read_line(std::size_t keep, const char* what) {
     position_ += part.size();
     // NUL characters are left out; what is beyond `keep` is dropped.
     while (!part.empty() && text.size() < keep) {
-      std::size_t nul = part.find('\0');
+      std::size_t nul = keep_nul_ ? std::string_view::npos : part.find('\0');
       text.append(part.substr(0, std::min(nul, keep - text.size())));
       part.remove_prefix(nul == std::string_view::npos ? part.size()
                                                        : std::min(nul + 1, part.size()));
@@ -69,7 +69,9 @@ std::string TextReader::read_line(std::size_t keep, const char* what) {
 
 void TextReader::take_line_end() {
   int c = peek();
+  last_end_lone_lf_ = c == '\n';
   if (c == '\r') {
+    cr_seen_ = true;
     get();
     if (peek() == '\n') get();
   } else if (c == '\n') {

@@ -5,7 +5,8 @@
 //  - The data ends at the physical end of the file or at its first Ctrl-Z;
 //    nothing after a Ctrl-Z is ever read.
 //  - A line runs up to a CR, an LF or a CR LF (DOS writes CR LF, a Linux
-//    editor LF); NUL characters are left out of it.
+//    editor LF); NUL characters are left out of it, unless the reader is
+//    told to keep them (the editor's export, which shows a set as it is).
 
 #include <cstddef>
 #include <string>
@@ -46,9 +47,16 @@ class TextReader {
   /// end_of_data when the data has ended before the line starts.
   std::string read_line(std::size_t keep, const char* what);
 
+  /// From now on read_line keeps NUL characters in the line.
+  void keep_nul_characters() { keep_nul_ = true; }
+
   /// Takes the line end after a line or a number: CR with an LF directly
   /// after it, a lone CR, or a lone LF.  Nothing when another byte follows.
   void take_line_end();
+  /// Whether the last line end taken was a lone LF (no CR before it).
+  bool last_end_lone_lf() const { return last_end_lone_lf_; }
+  /// Whether any line end taken so far began with a CR.
+  bool cr_line_ends_seen() const { return cr_seen_; }
 
  private:
   bool refill();  ///< brings the file's next bytes into view; false at the end
@@ -57,6 +65,9 @@ class TextReader {
   InputFile* file_ = nullptr;  ///< null for bytes in memory and once the data has ended
   std::string_view view_;      ///< the bytes in view: a block of the file, or all of them
   std::size_t position_ = 0;   ///< the next byte of view_
+  bool keep_nul_ = false;      ///< read_line keeps NUL characters
+  bool last_end_lone_lf_ = false;
+  bool cr_seen_ = false;
 };
 
 /// Reads the first `count` lines of a text file by the line rule.  Lines

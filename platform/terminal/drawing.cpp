@@ -109,7 +109,7 @@ void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column
     int cursor_row = std::clamp(row, 1, shown_rows()) - 1;
     target = std::max(last_used + 1, column <= 1 ? cursor_row : cursor_row + 1);
   }
-  std::string text = t.reset_text;
+  std::string text = t.mouse ? std::string(mouse_reporting_off) + t.reset_text : t.reset_text;
   if (!t.cup_text.empty()) {
     const char* move = tiparm(t.cup_text.c_str(), std::min(target, LINES - 1), 0);
     if (move != nullptr) text += move;

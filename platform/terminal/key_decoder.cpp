@@ -7,6 +7,21 @@
 
 std::string extended_key(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
+std::string mouse_report_text(const MouseReport& r) {
+  auto cell = [](int n) { return static_cast<char>(n < 1 ? 1 : n > 255 ? 255 : n); };
+  return std::string{'\0', '\xff', static_cast<char>(r.kind), cell(r.column), cell(r.row)};
+}
+
+bool is_mouse_report(std::string_view text, MouseReport* report) {
+  if (text.size() != 5 || text[0] != '\0' || text[1] != '\xff') return false;
+  if (report != nullptr) {
+    report->kind = static_cast<MouseReport::Kind>(text[2]);
+    report->column = static_cast<unsigned char>(text[3]);
+    report->row = static_cast<unsigned char>(text[4]);
+  }
+  return true;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -111,6 +126,71 @@ std::string lettered_key(char final, Modifier m, Modifier lower_case_arrows) {
   return {};
 }
 
+// ---------------------------------------------------------------------------
+// Mouse reports
+
+/// The text of a report of `button` (xterm's button code: 0-2 the buttons,
+/// 3 a release, +4 Shift, +8 Meta, +16 Ctrl, +32 a move, 64 and 65 the
+/// wheel) at (column, row): a left press or a turn of the wheel, whatever
+/// modifier is held; nothing for the rest.
+std::string mouse_key(int button, int column, int row, bool release) {
+  if (release || button < 0 || (button & 32)) return {};
+  const int plain_button = button & ~(4 | 8 | 16);
+  MouseReport r{MouseReport::click, row, column};
+  if (plain_button == 0) return mouse_report_text(r);
+  if (plain_button == 64 || plain_button == 65) {
+    r.kind = plain_button == 64 ? MouseReport::wheel_up : MouseReport::wheel_down;
+    return mouse_report_text(r);
+  }
+  return {};
+}
+
+/// One value of an X10 report from `s[i]`: a byte 32 + n, or, where the
+/// terminal codes values as UTF-8 (mode 1005), a two-byte character.  Sets
+/// `value` and returns the bytes it takes; 0 when it has not all come.
+std::size_t x10_value(std::string_view s, std::size_t i, int& value) {
+  if (i >= s.size()) return 0;
+  auto b = static_cast<unsigned char>(s[i]);
+  if (b >= 0xC2 && b <= 0xDF) {
+    if (i + 1 >= s.size()) return 0;
+    auto next = static_cast<unsigned char>(s[i + 1]);
+    if (next >= 0x80 && next <= 0xBF) {
+      value = (((b & 0x1F) << 6) | (next & 0x3F)) - 32;
+      return 2;
+    }
+  }
+  value = b - 32;
+  return 1;
+}
+
+/// ESC [ M and three values: the bytes they take (0 while they have not all
+/// come) and the report's key.
+Step parse_x10_mouse(std::string_view s) {
+  std::size_t i = 3;
+  int values[3];
+  for (int& v : values) {
+    std::size_t n = x10_value(s, i, v);
+    if (n == 0) return {0, {}};
+    i += n;
+  }
+  return {i, mouse_key(values[0], values[1], values[2], false)};
+}
+
+std::vector<int> numbers_of(std::string_view params);
+
+/// SGR's ESC [ < b ; x ; y M (a press) or m (a release), and urxvt's
+/// ESC [ 32+b ; x ; y M; `params` without the CSI and the final.  False
+/// when the sequence is neither.
+bool mouse_csi(std::string_view params, char final, std::string& key) {
+  const bool sgr = params.starts_with('<');
+  if (sgr ? (final != 'M' && final != 'm') : final != 'M') return false;
+  if (!sgr && params.find_first_not_of("0123456789;") != std::string_view::npos) return false;
+  std::vector<int> n = numbers_of(sgr ? params.substr(1) : params);
+  if (n.size() != 3) return sgr;  // an SGR form with missing parts: swallowed all the same
+  key = mouse_key(sgr ? n[0] : n[0] - 32, n[1], n[2], final == 'm');
+  return true;
+}
+
 std::vector<int> numbers_of(std::string_view params) {
   std::vector<int> numbers;
   int value = -1;
@@ -128,6 +208,7 @@ std::vector<int> numbers_of(std::string_view params) {
 }
 
 std::string csi_key(std::string_view params, char final) {
+  if (std::string mouse; mouse_csi(params, final, mouse)) return mouse;
   if (!params.empty() && std::strchr("<=>?", params[0])) return {};  // private replies
   std::vector<int> n = numbers_of(params);
   int first = n[0] < 0 ? 1 : n[0];
@@ -157,6 +238,11 @@ Step drop_overlong(std::string_view s, std::size_t i) {
 /// ESC [ ... ; `s` starts with ESC [.
 Step parse_csi(std::string_view s, bool flushing) {
   if (s.size() == 2) return flushing ? Step{2, extended_key(26)} : Step{0, {}};  // Alt-[
+  if (s[2] == 'M') {  // a mouse report of X10's form: three values follow
+    Step step = parse_x10_mouse(s);
+    if (step.used == 0 && flushing) return {s.size(), {}};  // broken off: drop what came
+    return step;
+  }
   if (s[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
     if (s.size() == 3) return {flushing ? 3u : 0u, {}};
     char final = s[3];
@@ -249,12 +335,25 @@ RestShape key_sequence_shape(std::string_view s) {
     if (s.size() == 3) return {Shape::open, 0};
     return s[3] >= 'A' && s[3] <= 'E' ? RestShape{Shape::complete, 4} : RestShape{Shape::broken, 3};
   }
-  std::size_t i = 2;
+  // A mouse report is a late rest as well: never typed, however late.
+  if (intro == '[' && s.size() > 2 && s[2] == 'M') {
+    Step step = parse_x10_mouse(s);
+    return step.used == 0 ? RestShape{Shape::open, 0} : RestShape{Shape::complete, step.used};
+  }
+  const bool sgr_mouse = intro == '[' && s.size() > 2 && s[2] == '<';
+  std::size_t i = sgr_mouse ? 3 : 2;
   while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
   if (i > longest_kept_sequence) return {Shape::broken, i};
   if (i == s.size()) return {Shape::open, 0};
   const char final = s[i];
   const std::string_view params = s.substr(2, i - 2);
+  if (sgr_mouse) {
+    return final == 'M' || final == 'm' ? RestShape{Shape::complete, i + 1}
+                                        : RestShape{Shape::broken, i};
+  }
+  if (intro == '[' && final == 'M' && params.find(';') != std::string_view::npos) {
+    return {Shape::complete, i + 1};  // urxvt's report
+  }
   const bool number_only = !params.empty() && params.find(';') == std::string_view::npos;
   bool key = final != '\0' && std::strchr("ABCDHFPQRSZabcd", final) != nullptr;
   if (intro == '[') {  // rxvt's `$` is Shift only after a bare number, as reading it takes it

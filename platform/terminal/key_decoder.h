@@ -49,6 +49,32 @@ inline constexpr int end = 79, down = 80, pg_dn = 81, ins = 82, del = 83;
 /// The key text of an extended key: NUL, then its PC scan code.
 std::string extended_key(int scan_code);
 
+// Mouse reports.  Whatever protocol a terminal reports the mouse in (X10's
+// and xterm's ESC [ M b x y, SGR's ESC [ < b ; x ; y M or m, urxvt's
+// ESC [ b ; x ; y M, UTF-8 coordinates too), a report is never typed: it
+// is swallowed whole, split across reads or in time as a key's sequence
+// is.  A press of the left button and a turn of the wheel come out as a
+// mouse report text, which no key gives; the console turns it into the key
+// the screen offers there.  Releases, drags and other buttons give nothing.
+
+/// What the mouse did, at a cell of the terminal (1-based).
+struct MouseReport {
+  enum Kind : char { click = 'c', wheel_up = 'u', wheel_down = 'd' } kind;
+  int row;     ///< 1-255; a larger one counts as 255
+  int column;  ///< 1-255; a larger one counts as 255
+};
+
+/// The text a mouse report travels in among the key texts: NUL, 0xFF (no PC
+/// scan code), the kind, the column and the row.
+std::string mouse_report_text(const MouseReport& report);
+/// The report a text stands for, or false when it is a key text.
+bool is_mouse_report(std::string_view text, MouseReport* report = nullptr);
+
+/// The terminal's mouse modes, to turn on (button presses in SGR's form)
+/// and to turn off again, each of them off whatever had been on.
+inline constexpr std::string_view mouse_reporting_on = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view mouse_reporting_off = "\x1b[?1006l\x1b[?1000l";
+
 struct KeyDecoder {
   std::string pending;    ///< bytes of a key that has not ended yet
   bool skipping = false;  ///< inside an overlong unknown sequence, dropping it

@@ -430,3 +430,74 @@ TEST(KeyDecoder, OverlongUnknownSequenceIsDroppedToItsEnd) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0], "q");
 }
+
+namespace {
+
+std::string click(int column, int row) {
+  return mouse_report_text({MouseReport::click, row, column});
+}
+std::string wheel(bool up, int column, int row) {
+  return mouse_report_text({up ? MouseReport::wheel_up : MouseReport::wheel_down, row, column});
+}
+
+}  // namespace
+
+// A mouse report of any protocol is never typed: a left press and the
+// wheel come out as reports, the rest is swallowed whole.
+TEST(KeyDecoder, MouseReportsAreNeverTyped) {
+  check({
+      {"X10 left press", "\x1b[M %%", {click(5, 5)}},
+      {"X10 press then release", "\x1b[M 5(\x1b[M#5(", {click(21, 8)}},
+      {"X10 right press", "\x1b[M\"!!", {}},
+      {"X10 wheel up and down", "\x1b[M`!!\x1b[Ma!!", {wheel(true, 1, 1), wheel(false, 1, 1)}},
+      {"X10 drag", "\x1b[M@!!", {}},
+      {"X10 shift-click", "\x1b[M$!!", {click(1, 1)}},
+      {"X10 far right, a raw byte", "\x1b[M \xe0!", {click(192, 1)}},
+      {"UTF-8 coordinates (1005)", "\x1b[M \xc4\x80!", {click(224, 1)}},
+      {"SGR press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", {click(10, 5)}},
+      {"SGR wheel", "\x1b[<64;3;4M\x1b[<65;3;4M", {wheel(true, 3, 4), wheel(false, 3, 4)}},
+      {"SGR middle and right", "\x1b[<1;3;4M\x1b[<2;3;4M", {}},
+      {"SGR motion", "\x1b[<32;3;4M\x1b[<35;3;4M", {}},
+      {"SGR ctrl-click", "\x1b[<16;3;4M", {click(3, 4)}},
+      {"SGR far beyond the screen", "\x1b[<0;300;400M", {click(255, 255)}},
+      {"SGR with a part missing", "\x1b[<0;3M", {}},
+      {"urxvt press", "\x1b[32;10;5M", {click(10, 5)}},
+      {"urxvt release", "\x1b[35;10;5M", {}},
+      {"keys around a report", "a\x1b[M %%b", {"a", click(5, 5), "b"}},
+      {"X10 report broken off at the end", "\x1b[M %", {}},
+  });
+}
+
+// Split anywhere, or parted in time by a slow link (the wait for more ran
+// out between the pieces), a report stays one report: no piece is typed.
+// (A report parted in time is dropped: what it was cannot be told.)
+TEST(KeyDecoder, MouseReportsSplitAcrossReadsOrInTime) {
+  for (const std::string& report :
+       {std::string("\x1b[M %%"), std::string("\x1b[<0;10;5M"), std::string("\x1b[32;10;5M"),
+        std::string("\x1b[M \xc4\x80!")}) {
+    for (std::size_t cut = 1; cut < report.size(); ++cut) {
+      SCOPED_TRACE(show({report}) + " cut at " + std::to_string(cut));
+      KeyDecoder d;
+      std::deque<std::string> keys;
+      key_decoder_feed(d, report.substr(0, cut), keys);
+      key_decoder_feed(d, report.substr(cut), keys);
+      key_decoder_feed(d, "x", keys);
+      ASSERT_EQ(keys.size(), 2u) << show(Keys(keys.begin(), keys.end()));
+      EXPECT_TRUE(is_mouse_report(keys[0]));
+      EXPECT_EQ(keys[1], "x");
+
+      Keys parted = decode_parted({report.substr(0, cut), report.substr(cut), "x"});
+      ASSERT_FALSE(parted.empty());
+      EXPECT_EQ(parted.back(), "x");
+      // Before the x: the report, or what the wait gives for the bytes it
+      // ran out on, as for any key's sequence parted there (Esc, or Alt-[
+      // for Esc [); never a byte of the report as typed text.
+      for (std::size_t k = 0; k + 1 < parted.size(); ++k) {
+        const bool given_by_the_wait =
+            (cut == 1 && parted[k] == "\x1b") || (cut == 2 && parted[k] == ext(26));
+        EXPECT_TRUE(is_mouse_report(parted[k]) || given_by_the_wait) << show(parted);
+      }
+      EXPECT_LE(parted.size(), 2u) << show(parted);
+    }
+  }
+}

@@ -3,6 +3,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/process/ending_signals.h"
@@ -65,6 +66,7 @@ void suspend(Terminal& t, const Grid& grid, int row, int column) {
   sigaction(SIGTSTP, &ours, nullptr);
   modes_taken(t);
   reset_prog_mode();
+  mouse_modes_taken(t);
   let_signals_in(t);  // the SIGCONT that resumed us: this repaint covers it
   continued = 0;
   take_new_size(t);
@@ -123,6 +125,7 @@ void handle_job_signals(Terminal& t, const Grid& grid, int row, int column) {
   if (continued) {  // stopped by someone else: the modes and the screen may be gone
     continued = 0;
     reset_prog_mode();
+    mouse_modes_taken(t);
     take_new_size(t);
   }
   if (resized) take_new_size(t);
@@ -179,7 +182,15 @@ int terminal_read_keys(Terminal& t, const Grid& grid, int row, int column,
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return terminal_gone();
+    const std::size_t had = keys.size();
     key_decoder_feed(t.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), keys);
+    // Reports of a mouse the program did not ask for (a terminal left in
+    // mouse mode by another program) are swallowed and do nothing.
+    if (!t.mouse) {
+      auto reports = std::remove_if(keys.begin() + static_cast<std::ptrdiff_t>(had), keys.end(),
+                                    [](const std::string& k) { return is_mouse_report(k); });
+      keys.erase(reports, keys.end());
+    }
   }
   return 0;
 }

@@ -101,6 +101,15 @@ TerminalPtr terminal_open(std::string& problem) {
   return t;
 }
 
+void terminal_use_mouse(Terminal& t) {
+  std::string kmous;
+  if (t.mouse || !capability("kmous", kmous) || kmous.empty()) return;
+  t.mouse = true;
+  // The text that gives the terminal back turns the mouse off first.
+  prepare_leave_text(t, t.shown, 1, 1);
+  mouse_modes_taken(t);
+}
+
 void terminal_show(Terminal& t, const Grid& grid, int row, int column) {
   handle_job_signals(t, grid, row, column);
   present(t, grid, row, column);

@@ -24,6 +24,11 @@ using TerminalPtr = std::unique_ptr<Terminal, TerminalDeleter>;
 /// a type that cannot place the cursor); then nothing has been written to
 /// it and no key read.  One terminal at a time.
 TerminalPtr terminal_open(std::string& problem);
+/// Turns mouse reporting on (button presses, SGR's form) where the
+/// terminal's terminfo entry says it reports the mouse (kmous); from then
+/// on every way out turns it off again, a signal's too.  The reports come
+/// among the key texts as mouse report texts (key_decoder.h).
+void terminal_use_mouse(Terminal& t);
 /// Shows the grid, sending only the cells that changed, with the cursor at
 /// (row, column), 1-based.
 void terminal_show(Terminal& t, const Grid& grid, int row, int column);

@@ -36,6 +36,10 @@ void stay_on_normal_screen(const Terminal& t) {
   clearok(curscr, TRUE);
 }
 
+void mouse_modes_taken(const Terminal& t) {
+  if (t.mouse) write_all(t.tty.get(), mouse_reporting_on);
+}
+
 void modes_taken(const Terminal& t) { fill_give_back(t.tty.get(), &t.original_modes); }
 
 void give_modes_back(bool may_block) { give_terminal_back(may_block); }

@@ -15,6 +15,10 @@ void set_key_modes(const Terminal& t);
 /// at once and keep curses from switching again.
 void stay_on_normal_screen(const Terminal& t);
 
+/// Sends the mouse modes to the terminal again after it was given back (a
+/// suspend), where the program turned them on.
+void mouse_modes_taken(const Terminal& t);
+
 /// The terminal is in the editor's modes: from now on every way out gives
 /// it back (the handlers too), with the text prepare_leave_text made.
 void modes_taken(const Terminal& t);

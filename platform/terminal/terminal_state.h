@@ -32,6 +32,7 @@ struct Terminal {
   short next_pair = 1;
   WindowSize window;        ///< as reported, before bounding: the size message tells it
   int esc_delay_ms = 1000;  ///< wait for the rest of a sequence after an Esc
+  bool mouse = false;       ///< mouse reporting is on while the program has the terminal
   sigset_t wait_mask{};     ///< the mask while waiting for keys: job control let in
   /// terminfo's sgr0, op and cnorm, and cup: looked up once, as the text
   /// that gives the terminal back is made again at every key wait.

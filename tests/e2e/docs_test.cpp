@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/pipe_run.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {
@@ -93,6 +94,29 @@ TEST(ManPages, EditorStatusesIncludeEveryErrorExitSeen) {
   // one for a missing terminal.
   std::set<int> page = documented_statuses(man_page("veltran"));
   for (int s : {0, 64, 65, 66, 69, 73, 74}) EXPECT_TRUE(page.count(s)) << s;
+}
+
+// The batch modes take one set name: another argument is refused, as the
+// page says, and nothing is read or written.
+TEST(ManPages, ExtraArgumentsOfTheBatchModesAreRefusedAsThePageSays) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  const std::string set = set_file_bytes({{12, {"kept"}}});
+  write_file(bbs.path + "/SETS.CTL", set);
+  for (const char* mode : {"--export", "--import"}) {
+    SCOPED_TRACE(mode);
+    PipeRunResult r =
+        run_piped(VELTRAN_PROGRAM, {mode, "SETS.CTL", "extra"}, bbs.path, "12\tnew\n");
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("veltran: one set name, not also extra"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(bbs.path + "/SETS.CTL"), set);
+  }
+  const std::string page = man_page("veltran");
+  EXPECT_EQ(page.find("Any other argument of the editor is ignored"), std::string::npos);
+  EXPECT_NE(page.find("another argument (as in\n.BR \"veltran \\-\\-export SETS.CTL extra\" )\n"
+                      "ends with status 64"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -476,6 +476,43 @@ TEST(CheckOfTheRealProgram, EachFindingHasItsOwnText) {
   EXPECT_EQ(written.find("  7 "), std::string::npos);
 }
 
+// An LF inside a line of a hand-made CR LF set: the line rule ends the line
+// there (so a set a Linux editor wrote, all LF, loads as it is), and the
+// check says where; where the rest of the line then breaks the data, the
+// cause says why.
+TEST(CheckOfTheRealProgram, AnLfInsideALineOfACrLfSetIsTold) {
+  ScopedTempDir bbs;
+  struct Case {
+    const char* what;
+    std::string set;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string told =
+      "ends at an LF without a CR, though the set's lines end with CR LF: what followed the LF "
+      "on that line is read as the next line of the set\n";
+  const Case cases[] = {
+      {"the last line of the set", "  1\r\n 12\r\n  1\r\nab\ncd\r\n", 1, "HAND.SET:12:1: " + told,
+       ""},
+      {"a line whose rest becomes the next line", "  1\r\n 12\r\n  2\r\nab\ncd\r\nef\r\n", 1,
+       "HAND.SET:12:1: " + told, ""},
+      {"a set written with LF alone", "  1\n 12\n  2\nab\ncd\n", 0, "", ""},
+      {"a rest that breaks the data", "  2\r\n 12\r\n  2\r\nab\ncd\r\nef\r\n 13\r\n  1\r\nx\r\n",
+       65, "",
+       "tolva: HAND.SET: area number: \"ef\" is not a usable number (origin line 1 of echo 1 ends "
+       "at an LF without a CR, so the rest of that line was read as what follows it)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(bbs.path + "/HAND.SET", c.set);
+    PipeRunResult r = run_piped(TOLVA_PROGRAM, {"--check=2:280/464", "HAND.SET"}, bbs.path);
+    EXPECT_EQ(r.exit_code, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // ---- For cron and scripts ---------------------------------------------------
 
 TEST(QuietOfTheRealProgram, SaysNothingButACause) {

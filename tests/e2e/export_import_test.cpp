@@ -35,7 +35,7 @@ TEST(ExportImport, ThroughAPipeTheSetStaysByteForByte) {
   // The text names the set and, from config.bbs, the areas.
   PipeRunResult text = run_piped(VELTRAN_PROGRAM, {"--export", "X.SET"}, bbs.path);
   EXPECT_EQ(text.exit_code, 0);
-  EXPECT_TRUE(text.out.starts_with("# origin set X.SET\n# area 12: Pascal Coding\n12\t☺☻♥♦"))
+  EXPECT_TRUE(text.out.starts_with("# origin set X.SET\n# area 12: Pascal Coding\n12\t␀☺☻♥♦"))
       << text.out;
   EXPECT_NE(text.out.find("\n# area 3: Sysop Corner\n3\t  (leading blanks)\n3\t\n"
                           "# area 3: Sysop Corner\n3\n3\tthe same area again\n"),

@@ -193,6 +193,7 @@ void TerminalRun::reply(const char* bytes, size_t length, void* self) {
   // go back as a terminal would send them.
   auto* run = static_cast<TerminalRun*>(self);
   run->replied_ += length;
+  if (run->sent_ != nullptr) run->sent_->append(bytes, length);
   ssize_t ignored = write(run->master_, bytes, length);
   (void)ignored;
 }
@@ -225,6 +226,20 @@ void TerminalRun::send(std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
     pump(0);  // keep the program's output flowing so that it never blocks
   }
+}
+
+std::string TerminalRun::mouse(int row, int column, int button) {
+  pump(0);  // the modes the program has set so far reach the emulator
+  const std::size_t before = replied_;
+  std::string sent;
+  sent_ = &sent;
+  vterm_mouse_move(vt_, row - 1, column - 1, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, button, true, VTERM_MOD_NONE);
+  if (button < 4) vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
+  sent_ = nullptr;
+  EXPECT_EQ(replied_ - before, sent.size());
+  pump(0);
+  return sent;
 }
 
 void TerminalRun::press(std::string_view name) {

@@ -89,6 +89,11 @@ class TerminalRun {
   /// Sends the key `name` as this run's TERM sends it (see key_bytes), or as
   /// the emulator's keyboard does with keys_from_emulator.
   void press(std::string_view name);
+  /// Presses and releases mouse button `button` (1 left, 2 middle, 3 right;
+  /// 4 and 5 are the wheel up and down) at (row, column), 1-based, as the
+  /// emulator reports it in the mouse modes the program's output set so far:
+  /// nothing at all when it set none.  Returns the bytes it sent.
+  std::string mouse(int row, int column, int button = 1);
   /// Types text given in UTF-8, as a UTF-8 terminal sends it.
   void type(std::string_view text) { send(text); }
   /// Resizes the terminal; the kernel tells the program with SIGWINCH.
@@ -169,7 +174,8 @@ class TerminalRun {
   int rows_ = 0, columns_ = 0;
   std::string term_;
   bool keys_from_emulator_ = false;
-  std::size_t replied_ = 0;  ///< bytes the emulator has sent on its own
+  std::size_t replied_ = 0;      ///< bytes the emulator has sent on its own
+  std::string* sent_ = nullptr;  ///< while not null, collects what the emulator sends
   termios initial_modes_{};
   std::string output_;
   std::string title_;

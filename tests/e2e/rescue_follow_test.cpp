@@ -8,6 +8,7 @@
 // that version; and the trace of the system calls shows the copy and its
 // folder flushed before the next key is read.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -672,6 +673,39 @@ TEST(SecondWriter, ASecondSessionSavingFirstIsKept) {
   EXPECT_EQ(read_file(b.bbs + "/SETS.CTL.rescue-2"), second_saved);
   EXPECT_EQ(folder_entries(b.bbs),
             (std::vector<std::string>{"KEST.CTL", "SETS.CTL", "SETS.CTL.rescue-2", "config.bbs"}));
+}
+
+// A writer that keeps the size and the modification time (in place, then
+// touch -r, as a restore from a backup does) is seen all the same: by the
+// change time, which no program can set back.
+TEST(SecondWriter, OneThatKeepsSizeAndMtimeIsKept) {
+  Board b;
+  write_file(b.bbs + "/SETS.CTL", on_disk);
+  TerminalRun run(b.options());
+  ASSERT_NO_FATAL_FAILURE(open_echo_menu(run, "E", "sets.ctl"));
+  ASSERT_NO_FATAL_FAILURE(add_echo_12(run));
+  const std::string path = b.bbs + "/SETS.CTL";
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const std::string restored = set_file_bytes({{3, {"restored from a backup"}}});
+  ASSERT_EQ(restored.size(), on_disk.size());
+  write_file(path, restored);  // in place: the same inode
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "Y"));
+  EXPECT_EQ(read_file(path), session_saves);
+  EXPECT_EQ(read_file(b.bbs + "/SETS.CTL.rescue-2"), restored);
+  EXPECT_NE(flat_screen(run).find("veltran: SETS.CTL had been changed on disk by another "
+                                  "writer; that version was kept as " +
+                                  b.bbs + "/SETS.CTL.rescue-2"),
+            std::string::npos)
+      << run.screen_text();
 }
 
 // A save with no other writer keeps nothing more.

@@ -179,6 +179,26 @@ TEST(PickerPlainLines, OnATerminalItUsesColours) {
   EXPECT_NE(run.output().find('\x1b'), std::string::npos);  // so the tests below mean something
 }
 
+// -v on a terminal: the seed stays in view after the run's last clear, and
+// it is the seed that repeats the run.
+TEST(PickerPlainLines, VerboseSeedStaysOnTheScreen) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{7, {"seven", "eight", "nine"}}}));
+  TerminalRun run(tolva_in(bbs.path, {"-v", "SETS.CTL"}));
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 0);
+  const std::string shown = run.screen_text();
+  const std::size_t at = shown.find("seed ");
+  ASSERT_NE(at, std::string::npos) << shown;
+  const std::string seed = shown.substr(at + 5, shown.find('\n', at) - at - 5);
+  ASSERT_FALSE(seed.empty());
+  EXPECT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << seed;
+  const std::string written = read_file(bbs.path + "/echoorig.ctl");
+  TerminalRun again(tolva_in(bbs.path, {"-q", "--seed=" + seed, "SETS.CTL"}));
+  ASSERT_TRUE(again.wait_for_exit());
+  EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"), written);
+}
+
 struct PlainRun {
   const char* name;
   bool through_a_pipe;

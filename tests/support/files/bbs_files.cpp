@@ -20,7 +20,7 @@ std::string config_bbs(const std::vector<std::string>& area_names) {
 
 std::vector<std::string> every_storable_byte() {
   std::string bytes;
-  for (int b = 1; b < 256; ++b) {
+  for (int b = 0; b < 256; ++b) {
     if (b != '\n' && b != '\r' && b != 0x1A) bytes += static_cast<char>(b);
   }
   std::vector<std::string> lines;

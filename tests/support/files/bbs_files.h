@@ -17,6 +17,6 @@ inline const std::string first_run_settings = settings("New", "New");
 /// its real length in the length byte, as the BBS writes it.
 std::string config_bbs(const std::vector<std::string>& area_names);
 
-/// Every byte an origin line of a set can hold: 1 to 255 but LF and CR
+/// Every byte an origin line of a set can hold: 0 to 255 but LF and CR
 /// (which end a line) and Ctrl-Z (which ends the data), in lines of 60.
 std::vector<std::string> every_storable_byte();
