@@ -6,7 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
 scripts/install-deps --build
-cmake -S . -B build -G Ninja >/dev/null
+# install-deps --build leaves out the tests' libraries (GoogleTest,
+# libvterm): where they are missing, a new build makes the programs alone.
+# test.sh turns the tests on again.
+tests=()
+if [ ! -e build/CMakeCache.txt ]; then
+  for p in libgtest-dev libgmock-dev libvterm-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || tests=(-DKEST_BUILD_TESTS=OFF)
+  done
+fi
+cmake -S . -B build -G Ninja "${tests[@]}" >/dev/null
 cmake --build build --target tolva veltran make_config_bbs
 
 bbs=$(mktemp -d "${TMPDIR:-/tmp}/kest-demo.XXXXXX")

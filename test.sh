@@ -2,7 +2,8 @@
 # Builds everything and runs every test; then the same tests again in a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer, every fuzz target for
 # a bounded time (KEST_FUZZ_SECONDS each, 60 by default) and the unit tests
-# built for arm64 and armhf under qemu-user (KEST_ARM=0 leaves them out).
+# built for arm64 and armhf under qemu-user, and the programs built for
+# armel under the Pi 1's CPU (KEST_ARM=0 leaves them out).
 # KEST_QUICK=1 runs the normal tests only.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,7 +11,7 @@ scripts/install-deps
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-cmake -S . -B build -G Ninja -DKEST_WERROR=ON
+cmake -S . -B build -G Ninja -DKEST_WERROR=ON -DKEST_BUILD_TESTS=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)" | tee "$log"
 if [ "${KEST_QUICK:-0}" != 1 ]; then
@@ -24,6 +25,12 @@ if [ "${KEST_QUICK:-0}" != 1 ]; then
   elif command -v aarch64-linux-gnu-g++ >/dev/null && command -v arm-linux-gnueabihf-g++ >/dev/null &&
     command -v qemu-aarch64-static >/dev/null && command -v qemu-arm-static >/dev/null; then
     scripts/arm-tests | tee -a "$log"
+    # The Pi 1 and Zero's ARMv6: armel programs under qemu-arm -cpu arm1176.
+    if command -v arm-linux-gnueabi-g++ >/dev/null && command -v qemu-arm >/dev/null; then
+      scripts/armv6-check | tee -a "$log"
+    else
+      echo "ARMv6 check: left out (no armel cross tools; scripts/install-deps installs them)"
+    fi
   else
     echo "ARM tests: left out (no cross tools; scripts/install-deps installs them)"
   fi

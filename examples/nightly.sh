@@ -14,7 +14,7 @@
 # when all went well, so cron mails only findings and failures.
 #
 # Exit status: 0 echoorig.ctl written from every set; 1 the checks found
-# something (nothing written); otherwise tolva's status (see README.md) of
+# something (nothing written); otherwise tolva's status (see tolva(1)) of
 # the first set that failed (64 when BBS_DIR cannot be entered).  A failure
 # in the middle of the run itself (a full disk) leaves echoorig.ctl with
 # the lines of the sets before it.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 
 #include "picker/batch_runs.h"
 #include "picker/options.h"
@@ -86,8 +87,12 @@ int main(int argc, char** argv) {
   // An output in place of echoorig.ctl is no part of the PC program's
   // screen: its refusals (every bad line) are told on a terminal too.
   const bool causes = quiet || !::isatty(STDERR_FILENO) || options.outputs.any();
+  // What -v tells of an output's files waits, on a screen, for its last
+  // clear, as the seed does.
+  std::ostringstream told_on_screen;
+  std::ostream* told = !options.verbose ? nullptr : screen_run ? &told_on_screen : &std::cerr;
   PickerScreen screen{std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet,
-                      options.verbose ? &std::cerr : nullptr};
+                      told};
   // A terminal gets its own colours back however the run ends.
   if (screen.ansi) {
     set_give_back_text(ansi_reset);
@@ -98,6 +103,10 @@ int main(int argc, char** argv) {
   const int status =
       output_status("tolva", std::cout, std::cerr,
                     picker_run(options.command_line, seed, screen, options.also, &options.outputs));
-  if (screen_run) tell_seed();  // after the screen's last clear, which output_status flushed
+  if (screen_run) {
+    // After the screen's last clear, which output_status flushed.
+    tell_seed();
+    std::cerr << told_on_screen.str() << std::flush;
+  }
   return status;
 }

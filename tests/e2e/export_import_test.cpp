@@ -225,7 +225,7 @@ TEST(ExportImport, AnInputThatCannotBeReadLeavesTheSetWhole) {
   EXPECT_EQ(entries(bbs.path), std::vector<std::string>{"K.SET"});
 }
 
-// The README's example with a typo in the file name pipes in nothing: the
+// set-as-text.md's example with a typo in the file name pipes in nothing: the
 // set is kept.  --allow-empty empties it on purpose.
 TEST(ExportImport, TextWithoutAnEchoIsRefusedUnlessAllowed) {
   ScopedTempDir bbs;

@@ -56,6 +56,106 @@ build)
   [ -f "$deb" ] || fail "scripts/package made no $deb: $(ls "$deb_dir")"
   ;;
 
+cross)
+  # The Pi's 32-bit package, cross-built as scripts/package --arch=armhf
+  # makes it (lintian and hardening-check included), so that a break in
+  # it shows here.  Its build dependencies are those scripts/install-deps
+  # installs for the ARM tests.
+  need dpkg-buildpackage dh lintian hardening-check git dpkg-checkbuilddeps
+  if ! dpkg-checkbuilddeps -a armhf -P nocheck "$source_dir/debian/control" 2>/dev/null ||
+    ! command -v arm-linux-gnueabihf-g++ >/dev/null; then
+    [ "${KEST_ARM:-1}" = 0 ] && skip "no armhf build dependencies (KEST_ARM=0)"
+    fail "the armhf build dependencies are missing (scripts/install-deps installs them)"
+  fi
+  rm -rf "$deb_dir/armhf"
+  "$source_dir/scripts/package" --arch=armhf --out="$deb_dir/armhf" || fail "scripts/package --arch=armhf ended with $?"
+  armhf=$deb_dir/armhf/kest_${version}_armhf.deb
+  [ "$(dpkg-deb --field "$armhf" Architecture)" = armhf ] || fail "no armhf package in $deb_dir/armhf"
+  for f in "kest_${version}_armhf.changes" "kest_${version}_armhf.buildinfo"; do
+    [ -f "$deb_dir/armhf/$f" ] || fail "$f is not beside the .deb"
+  done
+  dpkg-deb -x "$armhf" "$scratch/root"
+  file -b "$scratch/root/usr/bin/tolva" | grep -q 'ARM, EABI5' || fail "tolva is not an ARM EABI5 program"
+  readelf -A "$scratch/root/usr/bin/tolva" | grep -q 'Tag_ABI_VFP_args: VFP registers' ||
+    fail "tolva is not hard-float (armhf)"
+  ;;
+
+armv6)
+  # The armhf package's preinst, run as dpkg runs it, on the machines a
+  # uname that says so stands for: an ARMv6 CPU (Pi 1, Zero) is refused
+  # with the way that works there; ARMv7 and 64-bit CPUs install.
+  armhf=$deb_dir/armhf/kest_${version}_armhf.deb
+  [ -f "$armhf" ] || skip "no armhf package (the cross step makes it)"
+  dpkg-deb -e "$armhf" "$scratch/control"
+  preinst=$scratch/control/preinst
+  [ -x "$preinst" ] || fail "the armhf package has no preinst"
+  mkdir "$scratch/bin"
+  # run_preinst MACHINE ARCH ACTION: the status in $status, the words in $out.
+  run_preinst() {
+    printf '#!/bin/sh\n[ "$1" = -m ] && echo %s || exit 9\n' "$1" >"$scratch/bin/uname"
+    chmod +x "$scratch/bin/uname"
+    status=0
+    out=$(PATH=$scratch/bin:$PATH DPKG_MAINTSCRIPT_ARCH=$2 DPKG_MAINTSCRIPT_PACKAGE=kest \
+      sh "$preinst" "$3" 2>&1) || status=$?
+  }
+  for action in install upgrade; do
+    run_preinst armv6l armhf $action
+    [ "$status" != 0 ] || fail "preinst $action on armv6l ended with 0"
+    for words in 'ARMv7' 'armv6l' 'Illegal instruction' './demo.sh' '"On a Raspberry Pi"'; do
+      grep -qF -- "$words" <<<"$out" || fail "the ARMv6 message does not say $words: $out"
+    done
+  done
+  echo "$out"
+  # The section it points to is there, and says how.
+  grep -q '^## On a Raspberry Pi$' "$source_dir/README.md" || fail "the README has no section On a Raspberry Pi"
+  grep -qF './demo.sh' "$source_dir/docs/raspberry-pi.md" || fail "docs/raspberry-pi.md does not name ./demo.sh"
+  for machine in armv7l armv8l aarch64; do
+    run_preinst $machine armhf install
+    [ "$status" = 0 ] || fail "preinst on $machine ended with $status: $out"
+  done
+  run_preinst armv6l armhf abort-upgrade
+  [ "$status" = 0 ] || fail "preinst abort-upgrade on armv6l ended with $status: $out"
+  # The amd64 package's preinst lets its own machine through.
+  dpkg-deb -e "$deb" "$scratch/control-$arch"
+  if [ -e "$scratch/control-$arch/preinst" ]; then
+    status=0
+    out=$(DPKG_MAINTSCRIPT_ARCH=$arch sh "$scratch/control-$arch/preinst" install 2>&1) || status=$?
+    [ "$status" = 0 ] || fail "the $arch preinst ended with $status: $out"
+  fi
+  ;;
+
+static)
+  # Static-Built-Using names, with its exact version, the source of each
+  # runtime archive the programs' link commands take statically, as a
+  # reviewer would check it by hand; the debug symbols hold none of it.
+  need ninja dpkg-query
+  field=$(dpkg-deb --field "$deb" Static-Built-Using)
+  echo "Static-Built-Using: $field"
+  # The link command of the package's own build (scripts/package leaves its
+  # build folder in the work folder), not of the build running this test.
+  package_build=$(ls -d "$deb_dir/work-$arch/kest-$version"/obj-* 2>/dev/null | head -n 1)
+  [ -n "$package_build" ] || fail "no build folder of the package in $deb_dir/work-$arch"
+  link=$(ninja -C "$package_build" -t commands tolva | tail -n 1)
+  checked=0
+  for pair in static-libstdc++:libstdc++.a static-libgcc:libgcc_eh.a; do
+    case " $link " in *" -${pair%%:*} "*) ;; *) continue ;; esac
+    archive=$(realpath "$(c++ -print-file-name="${pair#*:}")")
+    owner=$(dpkg -S "$archive") || fail "no package holds $archive"
+    source=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%: *}")
+    grep -qF "$source" <<<"$field" || fail "-${pair%%:*} links $archive of $source, which Static-Built-Using does not name"
+    checked=$((checked + 1))
+  done
+  if [ "$checked" = 0 ] && [ -n "$field" ]; then
+    fail "nothing links statically, yet Static-Built-Using says $field"
+  fi
+  [[ -z $field || $field =~ ^[a-z0-9.+-]+\ \(=\ [^\)]+\)(,\ [a-z0-9.+-]+\ \(=\ [^\)]+\))*$ ]] ||
+    fail "Static-Built-Using is not a list of 'source (= version)': $field"
+  dbgsym=$deb_dir/kest-dbgsym_${version}_${arch}.deb
+  if [ -f "$dbgsym" ] && dpkg-deb --field "$dbgsym" | grep -q '^Static-Built-Using:'; then
+    fail "the dbgsym package declares Static-Built-Using"
+  fi
+  ;;
+
 reproducible)
   # Built again, from another folder (another build path), on the same
   # date: the same bytes.
@@ -88,6 +188,11 @@ contents)
   if grep -Ev ' \./(usr/.*)?$' <<<"$listing"; then
     fail "the entries above lie outside /usr"
   fi
+  # Every how-to of docs/, compressed or not, as dh_compress leaves it.
+  for page in "$source_dir"/docs/*.md; do
+    name=$(basename "$page")
+    grep -Eq " \./$doc/$name(\.gz)?\$" <<<"$listing" || fail "docs/$name is not in $doc"
+  done
   # The terms as the repository states them, in the machine-readable form.
   unpack
   copyright=$scratch/root/$doc/copyright
@@ -181,6 +286,9 @@ units)
   grep -qx 'Persistent=true' "$units/tolva.timer" || fail "the timer is not persistent"
   for unit in tolva.service tolva.timer; do
     grep -q '^Documentation=man:tolva(1) ' "$units/$unit" || fail "$unit has no Documentation="
+    for file in $(sed -n 's/^Documentation=//p' "$units/$unit" | tr ' ' '\n' | sed -n 's|^file:/||p'); do
+      [ -f "$scratch/root/$file" ] || fail "$unit names file:/$file, which the package does not hold"
+    done
   done
   # Hardened: the score of systemd's own table, at most 2.0 ("OK").
   report=$(systemd-analyze security --offline=true --no-pager "$units/tolva.service" 2>&1) ||
@@ -277,7 +385,7 @@ schedules)
     case $trimmed in
     '#'*) continue ;;
     '') fail "line $number is empty: cron reads its CR as a bad minute and drops the file" ;;
-    [A-Za-z_]*=*) fail "line $number sets $trimmed: the value would end in CR" ;;
+    [A-Za-z_]*=*) fail "line $number sets $trimmed: the example keeps to cron's own SHELL and PATH (a cron other than Debian's may keep the CR in the value)" ;;
     esac
     read -r m h dom mon dow user command <<<"$line"
     for field in "$m" "$h" "$dom" "$mon" "$dow"; do
@@ -314,6 +422,47 @@ schedules)
   # The commented jobs, once uncommented, are entries of the same form.
   grep -q "^#[0-9].* 'C:\\\\SETS\\\\FUN.SET' .* #\$" "$examples/crontab" ||
     fail "the cron file shows no job with a quoted C:\\ name ending in ' #'"
+  ;;
+
+batch)
+  # docs/scheduling.md's cron line by hand and its batch file, run as
+  # they stand on the page, with the board's folder moved to a scratch one.
+  unpack
+  bin=$scratch/root/usr/bin
+  page=$source_dir/docs/scheduling.md
+  bbs=$scratch/bbs
+  mkdir -p "$bbs/SETS"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/FIDONET.SET"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/LOCAL.SET"
+  cp "$source_dir/demo/SETS.CTL" "$bbs/SETS/FUN.SET"
+  # The cron line of a user's crontab: the command from the sixth field.
+  line=$(grep -m1 '^    15    \*/4 \*  \*   \*    cd /srv/bbs && /usr/bin/tolva ' "$page") ||
+    fail "the page has no cron line by hand"
+  read -r _ _ _ _ _ command <<<"$line"
+  command=${command//\/srv\/bbs/$bbs}
+  command=${command//\/usr\/bin\/tolva/$bin/tolva}
+  cp "$bbs/FIDONET.SET" "$bbs/SETS.CTL"
+  out=$(cd / && env -i PATH=/usr/bin:/bin sh -c "$command" 2>&1) || fail "the cron line by hand: $out"
+  [ -z "$out" ] && [ "$(wc -l <"$bbs/echoorig.ctl")" = 5 ] || fail "the cron line by hand wrote no five lines: $out"
+  # The one run over three sets.
+  one=$(grep -m1 "^    tolva -q --also=LOCAL.SET --also='C:\\\\SETS\\\\FUN.SET' FIDONET.SET\$" "$page") ||
+    fail "the page has no run over three sets"
+  (cd "$bbs" && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" sh -c "$one") || fail "$one ended with $?"
+  cut -c1-3 "$bbs/echoorig.ctl" >"$scratch/one-run"
+  [ "$(wc -l <"$scratch/one-run")" = 15 ] || fail "the run over three sets wrote no fifteen lines"
+  # The batch file: the block from #!/bin/sh to its last line.
+  sed -n '/^    #!\/bin\/sh$/,/^$/p' "$page" | sed 's/^    //' | sed "s|/srv/bbs|$bbs|" >"$scratch/batch.sh"
+  grep -q '^tolva /A C:\\\\SETS\\\\FUN.SET ' "$scratch/batch.sh" || fail "the page has no batch file: $(cat "$scratch/batch.sh")"
+  rm "$bbs/echoorig.ctl"
+  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" sh "$scratch/batch.sh" 2>&1) ||
+    fail "the batch file ended with $?: $out"
+  cut -c1-3 "$bbs/echoorig.ctl" | cmp -s - "$scratch/one-run" ||
+    fail "the batch file's echoorig.ctl is not that of the one run over the three sets"
+  # A set that is missing stops it there, with tolva's status.
+  rm "$bbs/LOCAL.SET"
+  status=0
+  (cd / && env -i PATH="$bin:/usr/bin:/bin" DOS_DRIVE_C="$bbs" sh "$scratch/batch.sh" >/dev/null 2>&1) || status=$?
+  [ "$status" = 66 ] || fail "the batch file with a set missing ended with $status, not 66"
   ;;
 
 nightly)
@@ -362,22 +511,29 @@ nightly)
   ;;
 
 dos-move)
-  # "Moving a board from DOS" of the README, followed in a scratch folder:
-  # $scratch/srv/bbs for /srv/bbs, a board tree in upper case as it comes
-  # off a DOS disk.  Each command run here is first found, word for word,
-  # in the section, so that the section cannot drift from what works.
+  # docs/moving-from-dos.md, followed in a scratch folder: $scratch/srv/bbs
+  # for /srv/bbs, a board tree in upper case as it comes off a DOS disk.
+  # Each command run here is first found, word for word, on the page, so
+  # that the page cannot drift from what works.
   unpack
   bin=$scratch/root/usr/bin
-  section=$(sed -n '/^## Moving a board from DOS$/,/^## /p' "$source_dir/README.md")
-  [ -n "$section" ] || fail "the README has no section Moving a board from DOS"
+  section=$(cat "$source_dir/docs/moving-from-dos.md")
+  [ -n "$section" ] || fail "docs/moving-from-dos.md is empty"
   documented() {
-    grep -qF -- "$1" <<<"$section" || fail "the section does not say: $1"
+    grep -qF -- "$1" <<<"$section" || fail "the page does not say: $1"
   }
-  for text in 'su - bbs' 'sudo useradd --system --user-group --home-dir /srv/bbs' \
+  for text in 'sudo useradd --system --user-group --home-dir /srv/bbs' \
     'sudo chown -R bbs:bbs /srv/bbs' "tolva 'C:\\QBBS\\SETS.CTL'" 'C:\QBBS\config.bbs' \
     'non-login'; do
     documented "$text"
   done
+  # The sysop becomes the BBS user with sudo: a system user has no password
+  # for su to ask for.
+  step6=$(sed -n '/^6\. /,/^7\. /p' <<<"$section")
+  grep -qx '       sudo -iu bbs' <<<"$step6" || fail "step 6 does not start the BBS user's shell with sudo -iu bbs"
+  if grep -Eq '^ +su (- )?bbs$' <<<"$section"; then
+    fail "the page has the sysop run su bbs, which asks for the password a system user lacks"
+  fi
 
   srv=$scratch/srv/bbs
   dos=$scratch/media/dos
@@ -396,7 +552,34 @@ dos-move)
   # 3. The mapping in the environment file, read by a non-login shell.
   documented 'sudo cp /usr/share/doc/kest/examples/kest.default /etc/default/kest'
   sed "s|/srv/bbs|$srv|" "$scratch/root/$doc/examples/kest.default" >"$scratch/etc-default-kest"
-  documented "echo 'set -a; . /etc/default/kest; set +a' | sudo tee -a /srv/bbs/.profile"
+  # .profile is written by the BBS user (sudo -u bbs tee), so that it is
+  # the BBS user's own file, not root's.
+  profile_line="echo 'set -a; . /etc/default/kest; set +a' | sudo -u bbs tee -a /srv/bbs/.profile"
+  documented "$profile_line"
+  if grep -q '| sudo tee' <<<"$section"; then
+    fail "the page writes a file with sudo tee, which leaves it root's"
+  fi
+  echo 'set -a; . /etc/default/kest; set +a' | sed "s|/etc/default/kest|$scratch/etc-default-kest|" |
+    tee -a "$srv/.profile" >/dev/null
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    # What sudo -u bbs tee does, with nobody for bbs: the file is the
+    # writer's own.
+    chmod a+x "$scratch"
+    mkdir "$scratch/home-of-nobody"
+    chown nobody "$scratch/home-of-nobody"
+    echo 'set -a; . /etc/default/kest; set +a' |
+      setpriv --reuid=nobody --regid=nogroup --clear-groups tee -a "$scratch/home-of-nobody/.profile" >/dev/null ||
+      fail "tee -a as nobody ended with $?"
+    [ "$(stat -c %U "$scratch/home-of-nobody/.profile")" = nobody ] || fail ".profile written by tee as nobody is not nobody's"
+  fi
+  # sudo -iu bbs starts bbs's login shell (bash, from useradd --shell),
+  # in its home: it reads .profile, so the drive is mapped.  (tolva by its
+  # path: /etc/profile sets the PATH of a login shell.)
+  documented '--shell /bin/bash bbs'
+  out=$(cd "$srv" && env -i HOME="$srv" PATH="$bin:/usr/bin:/bin" bash --login -c \
+    "cd '$srv/QBBS' && '$bin/tolva' 'C:\QBBS\SETS.CTL'" 2>&1) || fail "a login shell of the BBS user's: $out"
+  [ "$(wc -l <"$srv/QBBS/echoorig.ctl")" = 5 ] || fail "the login shell's tolva wrote no five lines"
+  rm "$srv/QBBS/echoorig.ctl"
   documented "sudo -u bbs sh -c 'set -a; . /etc/default/kest; cd /srv/bbs/QBBS && tolva SETS.CTL'"
   out=$(env -i PATH="$bin:/usr/bin:/bin" sh -c \
     "set -a; . '$scratch/etc-default-kest'; cd '$srv/QBBS' && tolva SETS.CTL" 2>&1) ||
@@ -421,23 +604,57 @@ dos-move)
   # Unquoted, the shell eats the backslashes: C:QBBSSETS.CTL is no set.
   status=0
   (cd "$srv/QBBS" && "${mapped[@]}" sh -c 'tolva C:\QBBS\SETS.CTL' >/dev/null 2>&1) || status=$?
-  [ "$status" != 0 ] || fail "an unquoted C:\\ name worked: the section's advice would be moot"
+  [ "$status" != 0 ] || fail "an unquoted C:\\ name worked: the page's advice would be moot"
   text=$(cd "$srv/QBBS" && "${mapped[@]}" veltran --export sets.ctl) || fail "veltran --export ended with $?"
   grep -q '^# area 6: ' <<<"$text" || fail "veltran found no area names through C:\\QBBS\\config.bbs: $text"
 
-  # 7. The cron line of the section, saved with CR LF, run as cron runs it.
-  line=$(grep -m1 '^       15 \*/4 \* \* \* bbs cd /srv/bbs/QBBS ' <<<"$section") ||
-    fail "the section has no cron line for the board's folder"
-  line=${line#       }$'\r'
-  read -r _ _ _ _ _ user command <<<"$line"
-  [ "$user" = bbs ] || fail "the section's cron line runs as $user"
-  command=${command//\/srv\/bbs/$srv}
-  command=${command//\/etc\/default\/kest/$scratch/etc-default-kest}
-  rm "$srv/QBBS/echoorig.ctl"
-  out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" sh -c "$command" 2>&1) ||
-    fail "the section's cron line with CR LF: $out"
-  [ -z "$out" ] || fail "the section's cron line said: $out"
-  [ "$(wc -l <"$srv/QBBS/echoorig.ctl")" = 5 ] || fail "the section's cron line wrote no five lines"
+  # 7. The two cron lines of the page, each saved with CR LF and run as
+  # cron runs its form: in /etc/cron.d the sixth field is the user, in a
+  # user's crontab the command starts there.
+  cron_d=$(grep -m1 '^       15 \*/4 \* \* \* bbs cd /srv/bbs/QBBS ' <<<"$section") ||
+    fail "the page has no /etc/cron.d line for the board's folder"
+  user_tab=$(grep -m1 '^       15 \*/4 \* \* \* cd /srv/bbs/QBBS ' <<<"$section") ||
+    fail "the page has no crontab line (without a user) for the board's folder"
+  # cron_job FORM LINE: the command cron would run, CR and all, in $command.
+  cron_job() {
+    local line=${2#       }$'\r' user
+    if [ "$1" = cron.d ]; then
+      read -r _ _ _ _ _ user command <<<"$line"
+      [ "$user" = bbs ] || fail "the page's cron.d line runs as $user"
+    else
+      read -r _ _ _ _ _ command <<<"$line"
+    fi
+    command=${command//\/srv\/bbs/$srv}
+    command=${command//\/etc\/default\/kest/$scratch/etc-default-kest}
+  }
+  run_cron() {
+    status=0
+    out=$(cd / && env -i PATH="$bin:/usr/bin:/bin" sh -c "$command" 2>&1) || status=$?
+  }
+  for form in cron.d crontab; do
+    if [ $form = cron.d ]; then cron_job $form "$cron_d"; else cron_job $form "$user_tab"; fi
+    rm -f "$srv/QBBS/echoorig.ctl"
+    run_cron
+    [ "$status" = 0 ] && [ -z "$out" ] || fail "the page's $form line with CR LF ended with $status: $out"
+    [ "$(wc -l <"$srv/QBBS/echoorig.ctl")" = 5 ] || fail "the page's $form line wrote no five lines"
+  done
+  # The cron.d line in a user's crontab: cron runs "bbs cd ...", which is
+  # no command; the page tells the status logged.  (A logger that writes
+  # its words to standard error, as logger -s does where there is a system
+  # log.)
+  cron_job crontab "$cron_d"
+  rm -f "$srv/QBBS/echoorig.ctl"
+  mkdir "$scratch/logger"
+  printf '#!/bin/sh\nshift 3\necho "tolva: $*" >&2\n' >"$scratch/logger/logger"
+  chmod +x "$scratch/logger/logger"
+  grep -qF 'logger -s -t tolva "SETS.CTL failed with status $?"' <<<"$command" ||
+    fail "the cron line logs otherwise than the fake logger takes: $command"
+  status=0
+  out=$(cd / && env -i PATH="$scratch/logger:$bin:/usr/bin:/bin" sh -c "$command" 2>&1) || status=$?
+  grep -q 'failed with status 127' <<<"$out" || fail "the cron.d line as a crontab line said: $out"
+  [ ! -e "$srv/QBBS/echoorig.ctl" ] || fail "the cron.d line as a crontab line ran tolva"
+  documented 'failed with'
+  documented 'status 127'
   ;;
 
 *)
