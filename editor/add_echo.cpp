@@ -46,7 +46,7 @@ Next add_echo(Editor& e) {
   print(s, three_columns(area_number));
   show_now(e.console);  // the number as taken stands while config.bbs is read
   set_area_number(set, slot, area_number);
-  area_name_lookup(e.settings.config_file_name, set, area_number, slot);
+  area_name_lookup(e.settings.config_file(), set, area_number, slot);
   origin_line_entry(e, slot, 1);
   end_adding_echo(set);  // an echo without origin lines is not kept
   return Next::echo_menu;

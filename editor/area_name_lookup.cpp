@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/input_files.h"
 
 namespace {
 
@@ -33,19 +33,18 @@ void look_up(dos::ByteFile& config, int area_number, EchoSet& echoes, int slot) 
 
 }  // namespace
 
-void area_name_lookup(std::string_view config_file_name, EchoSet& echoes, int area_number,
-                      int slot) {
+void area_name_lookup(const ConfigName& config_file, EchoSet& echoes, int area_number, int slot) {
   // Opened (and created empty when missing) even when no record can match.
-  dos::ByteFile config(config_file_name);
+  dos::ByteFile config(config_file.name, config_file.named_by);
   look_up(config, area_number, echoes, slot);
 }
 
 // The same names as one lookup per slot would find, with config.bbs opened
 // once: a set of 25 echoes would otherwise open it 25 times.
-void area_name_lookups(std::string_view config_file_name, EchoSet& echoes) {
+void area_name_lookups(const ConfigName& config_file, EchoSet& echoes, dos::Missing missing) {
   const EchoTable& t = echoes.table;
   if (t.echo_count == 0) return;
-  dos::ByteFile config(config_file_name);
+  dos::ByteFile config(config_file.name, config_file.named_by, missing);
   for (int slot = 1; slot <= t.echo_count; ++slot)
     look_up(config, static_cast<int>(t.slots[slot].area_number), echoes, slot);
 }

@@ -12,9 +12,9 @@
 #include "editor/open_set.h"
 #include "editor/set_text.h"
 #include "editor/settings_file.h"
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/host_file.h"
+#include "platform/dos/name_lookup.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
 #include "platform/process/file_handle.h"
@@ -55,9 +55,9 @@ int failed(const Failure& failure, std::ostream& err) {
 /// The config.bbs that KEST.CTL names, read as the editor reads it at
 /// start-up; empty when KEST.CTL cannot be read, which only means that no
 /// area names are known.
-std::string known_config_file_name() {
+Settings known_settings() {
   try {
-    return settings_read().config_file_name;
+    return settings_read();
   } catch (const Failure&) {
     return {};
   }
@@ -71,11 +71,11 @@ int export_set(std::string_view typed_name, int out, std::ostream& err) {
     err << "veltran: " << set.refusal << '\n';
     return exit_code::usage;
   }
-  const std::string config_file_name = known_config_file_name();
+  const Settings settings = known_settings();
   auto echoes = std::make_unique<EchoSet>();
   try {
     // NULs kept: the text shows every byte the set's lines hold.
-    open_set(set.name, config_file_name, ConfigUse::read_if_there, *echoes, NulRule::kept);
+    open_set(set.name, settings.config_file(), ConfigUse::read_if_there, *echoes, NulRule::kept);
   } catch (const Failure& failure) {
     return failed(failure, err);
   }

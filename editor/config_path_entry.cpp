@@ -16,7 +16,8 @@ Next config_path_entry(Editor& e) {
   // The path names a directory; an empty one is the current drive's root.
   // One that ends in "/", as a Linux path is typed, needs no "\" either.
   e.settings.config_file_name = dos::name_in_folder(*path, "config.bbs");
-  show_now(e.console);  // the screen is seen while a slow disk writes
+  e.settings.config_named_by = {};  // typed here: the running user's own
+  show_now(e.console);              // the screen is seen while a slow disk writes
   settings_write(e.settings);
   return Next::main_menu;
 }

@@ -21,8 +21,7 @@ Next existing_file_screen(Editor& e) {
   title_bar(s);
   print(s, "Getting information, hold on for a couple of secs...");
   show_now(e.console);
-  open_set(e.current_file_name, e.settings.config_file_name, ConfigUse::create_if_missing,
-           e.echoes);
+  open_set(e.current_file_name, e.settings.config_file(), ConfigUse::create_if_missing, e.echoes);
   follow_open_set(e);
   return Next::echo_menu;
 }

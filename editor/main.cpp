@@ -14,7 +14,6 @@
 #include "editor/batch_commands.h"
 #include "editor/editor.h"
 #include "editor/options.h"
-#include "platform/dos/temporary_files.h"
 #include "platform/process/ending_signals.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/options_parser.h"
@@ -39,8 +38,6 @@ int main(int argc, char** argv) {
   // make a write fail, which is reported, and the others end the editor
   // with no temporary file left behind.
   take_ending_signals();
-  // A temporary file that a kill no handler saw left here goes.
-  remove_stale_temporary_files("", std::time(nullptr));
   // The batch modes need no terminal.
   if (options.mode == EditorMode::export_set)
     return export_set(options.set_name, STDOUT_FILENO, std::cerr);

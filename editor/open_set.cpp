@@ -1,21 +1,20 @@
 #include "editor/open_set.h"
 
 #include "editor/area_name_lookup.h"
-#include "platform/dos/dos_file.h"
+#include "platform/dos/input_files.h"
 #include "platform/process/failure.h"
 
-void open_set(std::string_view set_name, std::string_view config_file_name, ConfigUse config,
+void open_set(std::string_view set_name, const ConfigName& config_file, ConfigUse config,
               EchoSet& echoes, NulRule nuls) {
   table_clearing(echoes);
   load_origin_set(set_name, NumberMode::editor, echoes.table, nuls);
   if (config == ConfigUse::create_if_missing) {
-    area_name_lookups(config_file_name, echoes);
+    area_name_lookups(config_file, echoes);
     return;
   }
-  if (config_file_name.empty()) return;
+  if (config_file.name.empty()) return;
   try {
-    dos::host_path(config_file_name, true);  // there already: the lookup would create it
-    area_name_lookups(config_file_name, echoes);
+    area_name_lookups(config_file, echoes, dos::Missing::empty);
   } catch (const Failure&) {
     echoes.area_names = blank_area_names();  // none half looked up
   }

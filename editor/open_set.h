@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "editor/area_name_lookup.h"
 #include "editor/echo_set.h"
 
 /// How opening a set treats config.bbs, the source of the area names.
@@ -14,14 +15,14 @@ enum class ConfigUse {
   create_if_missing,
   /// As a batch command does: config.bbs is read only where it is there, and
   /// nothing is created or changed; where it cannot be read, or
-  /// `config_file_name` is empty (no KEST.CTL), the names stay blank.
+  /// `config_file`'s name is empty (no KEST.CTL), the names stay blank.
   read_if_there,
 };
 
 /// Clears `echoes` (no echoes, blank names), loads the set `set_name` into it
 /// as the editor reads a set, and looks up the area name of each echo in
-/// `config_file_name`.  The failures of loading the set are thrown.  `nuls`:
+/// `config_file`.  The failures of loading the set are thrown.  `nuls`:
 /// whether NUL characters of its lines are left out (as the screens read a
 /// set) or kept (the export).
-void open_set(std::string_view set_name, std::string_view config_file_name, ConfigUse config,
+void open_set(std::string_view set_name, const ConfigName& config_file, ConfigUse config,
               EchoSet& echoes, NulRule nuls = NulRule::left_out);

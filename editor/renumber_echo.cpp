@@ -31,7 +31,7 @@ Next renumber_echo(Editor& e) {
     // The echo screen shows the new number and name at once: it reads them
     // from the open slot.
     set_area_number(set, set.open_slot, area_number);
-    area_name_lookup(e.settings.config_file_name, set, area_number, set.open_slot);
+    area_name_lookup(e.settings.config_file(), set, area_number, set.open_slot);
     return Next::echo_screen;
   }
 }

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/dos/host_file.h"
 #include "platform/dos/temporary_files.h"
 #include "platform/process/ending_signals.h"
 #include "platform/process/file_handle.h"
@@ -42,10 +43,6 @@ std::string environment(const char* name) {
 std::string current_folder() {
   char path[PATH_MAX];
   return getcwd(path, sizeof path) != nullptr ? path : ".";
-}
-
-std::string in_folder(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -88,7 +85,7 @@ std::vector<Place> places() {
 /// The temporary files a run killed by SIGKILL left in a folder the copy
 /// is written in go first: the one call of the clean-up here.
 void clear_stale_temporaries(const Place& p) {
-  remove_stale_temporary_files(p.path, std::time(nullptr));
+  remove_stale_temporary_files(p.fd.get(), std::time(nullptr));
 }
 
 /// A file size limit set lower than the hard one (`ulimit -S -f`) must not
@@ -100,11 +97,6 @@ void lift_file_size_limit() {
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
 }
-
-/// Flushes a folder, so that a new name or a rename in it is on disk.  0,
-/// or the errno; a file system that cannot flush a folder (EINVAL) has
-/// nothing to flush.
-int flush_folder(int folder) { return ::fsync(folder) == 0 || errno == EINVAL ? 0 : errno; }
 
 /// Removes a temporary file of ours from `folder` and from the handlers' slot.
 void forget_temporary(int folder, const std::string& temporary) {
@@ -119,30 +111,28 @@ void forget_temporary(int folder, const std::string& temporary) {
 /// slot while it has one, so a handler removes it.
 int write_temporary(int folder, const std::string& where, const std::string& base,
                     std::string_view bytes, std::string& temporary, FileHandle& file) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = temporary_file_name("", base);
-    const std::string path = in_folder(where, temporary);
-    if (path.size() >= PATH_MAX) return ENAMETOOLONG;
-    FileHandle fd;
-    {
-      EndingSignalsHeld held;
-      fd.reset(::openat(folder, temporary.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (fd) fill_temporary_file(path);
-    }
-    if (!fd && errno == EEXIST) continue;
-    if (!fd) return errno;
-    int cause = ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
-    if (cause == 0) cause = write_all(fd.get(), bytes);
-    if (cause == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) cause = errno;
-    if (cause != 0) {
-      forget_temporary(folder, temporary);
-      return cause;
-    }
-    file = std::move(fd);
-    return 0;
+  FileHandle fd = create_temporary_file(folder, "", base, temporary);
+  if (!fd) return errno;
+  const std::string path = dos::join_path(where, temporary);
+  if (path.size() >= PATH_MAX) {
+    forget_temporary(folder, temporary);
+    return ENAMETOOLONG;
   }
-  return EEXIST;
+  {
+    // The handlers' slot names it by its path: the folder's handle may be
+    // another before the file leaves the slot.
+    EndingSignalsHeld held;
+    fill_temporary_file(path);
+  }
+  int cause = ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+  if (cause == 0) cause = write_all(fd.get(), bytes);
+  if (cause == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL) cause = errno;
+  if (cause != 0) {
+    forget_temporary(folder, temporary);
+    return cause;
+  }
+  file = std::move(fd);
+  return 0;
 }
 
 /// Whether the file under `name` in `folder` is `file` itself (a regular
@@ -163,40 +153,40 @@ bool is_there(int folder, const std::string& name, const FileHandle& file, bool 
 bool keep_new_in(Place& p, const std::string& name, std::string_view bytes, RescueCopy& copy,
                  std::string& failure) {
   if (!p.fd) {
-    failure = in_folder(p.shown, name) + ": " + std::strerror(p.cause);
+    failure = dos::join_path(p.shown, name) + ": " + std::strerror(p.cause);
     return false;
   }
   clear_stale_temporaries(p);
   std::string temporary;
   FileHandle file;
   if (int cause = write_temporary(p.fd.get(), p.shown, name, bytes, temporary, file)) {
-    failure = in_folder(p.shown, name) + ": " + std::strerror(cause);
+    failure = dos::join_path(p.shown, name) + ": " + std::strerror(cause);
     return false;
   }
   for (int number = 1; number <= last_number; ++number) {
     std::string entry = number == 1 ? name : name + "-" + std::to_string(number);
     if (::linkat(p.fd.get(), temporary.c_str(), p.fd.get(), entry.c_str(), 0) != 0) {
       if (errno == EEXIST) continue;
-      failure = in_folder(p.shown, entry) + ": " + std::strerror(errno);
+      failure = dos::join_path(p.shown, entry) + ": " + std::strerror(errno);
       forget_temporary(p.fd.get(), temporary);
       return false;
     }
     forget_temporary(p.fd.get(), temporary);
-    if (int cause = flush_folder(p.fd.get())) {
+    if (int cause = dos::flush_folder(p.fd.get())) {
       ::unlinkat(p.fd.get(), entry.c_str(), 0);  // ours alone: the link made it
-      failure = in_folder(p.shown, entry) + ": " + std::strerror(cause);
+      failure = dos::join_path(p.shown, entry) + ": " + std::strerror(cause);
       return false;
     }
     copy.folder = std::move(p.fd);
     copy.where = p.shown;
     copy.name = entry;
-    copy.shown = in_folder(p.shown, entry);
+    copy.shown = dos::join_path(p.shown, entry);
     copy.file = std::move(file);
     return true;
   }
   forget_temporary(p.fd.get(), temporary);
-  failure =
-      in_folder(p.shown, name) + ": every name up to -" + std::to_string(last_number) + " is taken";
+  failure = dos::join_path(p.shown, name) + ": every name up to -" + std::to_string(last_number) +
+            " is taken";
   return false;
 }
 
@@ -261,7 +251,7 @@ bool keep_again(RescueCopy& copy, std::string_view bytes, std::string& failure) 
       temporary = copy.spare;
       file = std::move(copy.spare_file);
       EndingSignalsHeld held;  // a writer in between may have taken the slot
-      fill_temporary_file(in_folder(copy.where, temporary));
+      fill_temporary_file(dos::join_path(copy.where, temporary));
     } else {
       drop_spare(copy);  // half rewritten, or not ours: a new file instead
     }
@@ -292,7 +282,7 @@ bool keep_again(RescueCopy& copy, std::string_view bytes, std::string& failure) 
     return false;
   }
   copy.file = std::move(file);
-  if (int flushed = flush_folder(folder)) {
+  if (int flushed = dos::flush_folder(folder)) {
     failure = copy.shown + ": " + std::strerror(flushed);
     return false;
   }
@@ -391,7 +381,7 @@ void remove_rescue_copy(RescueCopy& copy) {
   drop_spare(copy);
   if (copy.made() && is_there(copy.folder.get(), copy.name, copy.file, false)) {
     ::unlinkat(copy.folder.get(), copy.name.c_str(), 0);
-    flush_folder(copy.folder.get());
+    dos::flush_folder(copy.folder.get());
   }
   copy = RescueCopy{};
 }

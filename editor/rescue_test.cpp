@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/temporary_files.h"
 #include "platform/process/file_handle.h"
 #include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/scoped_variable.h"
@@ -296,7 +297,7 @@ TEST(RescueCopy, TheSpareIsHeldWithASharedLock) {
 // left there, as the current folder is at the start.
 TEST(RescueCopy, AFolderItGoesToIsClearedOfStaleTemporaryFiles) {
   RescueFolders f;
-  const std::string stale = f.home + "/.SETS.CTL.rescue.ABCD1234";
+  const std::string stale = f.home + "/" + temporary_file_name("", "SETS.CTL.rescue");
   write_file(stale, "left by a kill");
   const timespec long_ago[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), long_ago, 0), 0);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/dos/dos_file.h"
+#include "platform/dos/input_files.h"
 #include "platform/process/ending_signals.h"
 #include "platform/text/cp437.h"
 
@@ -17,9 +17,9 @@ namespace {
 FileIdentity identity_of(std::string_view dos_name) {
   FileIdentity id;
   try {
-    std::string path = dos::host_path(dos_name, false);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return id;
+    dos::ResolvedName r = dos::resolve_name(dos_name, false);
+    if (!r.exists) return id;
+    const struct stat& st = r.st;
     id.exists = true;
     id.device = st.st_dev;
     id.inode = st.st_ino;

@@ -2,13 +2,15 @@
 
 #include <vector>
 
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/file_writing.h"
+#include "platform/dos/name_lookup.h"
 #include "platform/dos/text_reader.h"
 
 Settings settings_read() {
-  std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2);
-  return Settings{.bbs_name = lines[0], .config_file_name = lines[1]};
+  dos::NamingFile kest_ctl;
+  std::vector<std::string> lines = dos::read_text_lines(settings_file_name, 2, 4096, &kest_ctl);
+  return Settings{.bbs_name = lines[0], .config_file_name = lines[1], .config_named_by = kest_ctl};
 }
 
 void settings_write(const Settings& settings) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/file_removal.h"
+#include "platform/dos/file_writing.h"
+#include "platform/dos/name_lookup.h"
 #include "platform/text/cp437.h"
 
 // ---------------------------------------------------------------------------

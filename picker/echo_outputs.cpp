@@ -1,10 +1,10 @@
 #include "picker/echo_outputs.h"
 
+#include <stdexcept>
+
 #include "picker/echo_files.h"
 #include "picker/synchronet_subs.h"
 #include "picker/template_output.h"
-
-#include <stdexcept>
 
 OutputPlan plan_echo_outputs(std::string_view command_line, std::uint64_t seed,
                              std::span<const std::string> also, const EchoOutputs& outputs,

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "picker/picker.h"
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/input_files.h"
 #include "platform/text/pc_case.h"
 
 namespace {

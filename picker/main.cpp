@@ -12,7 +12,6 @@
 #include "picker/batch_runs.h"
 #include "picker/options.h"
 #include "picker/picker.h"
-#include "platform/dos/temporary_files.h"
 #include "platform/process/ending_signals.h"
 #include "platform/process/options_parser.h"
 #include "platform/process/seed.h"
@@ -46,8 +45,6 @@ int main(int argc, char** argv) {
   // Ctrl-C, a hang-up or a kill in the middle of a run leaves no temporary
   // file of echoorig.ctl behind; a signal inherited ignored (nohup) stays so.
   take_ending_signals();
-  // A temporary file that a kill no handler saw left here goes.
-  remove_stale_temporary_files("", std::time(nullptr));
   const std::uint64_t seed = options.seed ? *options.seed : run_seed();
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
   // A run on a screen clears it at its end: there the seed is told once the

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
 #include "platform/dos/file_removal.h"
+#include "platform/dos/file_writing.h"
+#include "platform/dos/input_files.h"
 #include "platform/text/cp437.h"
 
 DrawnSets draw_sets(std::string_view command_line, std::uint64_t seed, PickerRequest& request,

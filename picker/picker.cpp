@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "picker/echo_outputs.h"
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/file_writing.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
 #include "platform/text/cp437.h"

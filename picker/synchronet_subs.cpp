@@ -4,8 +4,9 @@
 #include <optional>
 
 #include "picker/origin_check.h"
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/file_writing.h"
+#include "platform/dos/name_lookup.h"
 #include "platform/text/pc_case.h"
 
 // ---------------------------------------------------------------------------

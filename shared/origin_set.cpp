@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/file_writing.h"
+#include "platform/dos/host_file.h"
+#include "platform/dos/input_files.h"
 #include "platform/dos/text_reader.h"
 #include "platform/text/cp437.h"
 
@@ -186,7 +188,8 @@ void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nu
 
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls,
                      LineEnds* ends) {
-  auto file = std::make_unique<dos::InputFile>(dos_name);
+  auto file = std::make_unique<dos::InputFile>(
+      dos_name, dos::Reading{.named_by = {}, .most_bytes = most_set_file_bytes});
   TextReader in(*file);
   if (nuls == NulRule::kept) in.keep_nul_characters();
   try {

@@ -3,6 +3,7 @@
 // the picker and the editor.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,17 @@
 inline constexpr int max_echoes = 25;
 inline constexpr int max_origin_lines = 35;
 inline constexpr int origin_line_length = 60;
+
+/// The largest set file the format holds: the echo count's line, then for
+/// each of 25 echoes its two number lines and 35 origin lines, every line
+/// ended by CR LF (numbers in three columns): 54,505 bytes.
+inline constexpr std::uint64_t largest_set_file_bytes =
+    5 + max_echoes * (2 * 5 + max_origin_lines * (origin_line_length + 2));
+/// A set file larger than this is refused before a byte of it is read, so
+/// that a huge or sparse file planted as a set cannot hold a run for
+/// minutes.  Four times the largest set leaves room for what the readers
+/// take besides (wider numbers, trailing blanks, NULs, text after the data).
+inline constexpr std::uint64_t most_set_file_bytes = 4 * largest_set_file_bytes;
 
 /// The area numbers the editor holds: the PC's 16-bit integers.  A set may
 /// hold any of them (a hand-made one too); only a message area is typed.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <optional>
@@ -340,14 +341,16 @@ TEST(OriginSetFiles, LoadFailuresByKind) {
 }
 
 TEST(OriginSetFiles, LoadingStreamsAHugeLine) {
-  // A 64 MiB line costs no memory beyond its first 60 characters.
+  // A line over several of the reader's 64 KiB blocks, as long as a set file
+  // may be, costs no memory beyond its first 60 characters.
   ScopedTempDir dir;
   {
-    std::string chunk(1 << 20, 'z');
+    std::string chunk(1 << 16, 'z');
     FILE* f = std::fopen("BIG.CTL", "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("1\r\n3\r\n2\r\n", f);
-    for (int i = 0; i < 64; ++i) std::fwrite(chunk.data(), 1, chunk.size(), f);
+    for (std::uint64_t i = 0; (i + 1) * chunk.size() < most_set_file_bytes - 64; ++i)
+      std::fwrite(chunk.data(), 1, chunk.size(), f);
     std::fputs("\r\nlast\r\n", f);
     std::fclose(f);
   }
@@ -355,6 +358,17 @@ TEST(OriginSetFiles, LoadingStreamsAHugeLine) {
   load_origin_set("BIG.CTL", NumberMode::picker, table);
   EXPECT_EQ(table.slots[1].origin_lines[1], std::string(60, 'z'));
   EXPECT_EQ(table.slots[1].origin_lines[2], line60("last"));
+  // A byte more than a set file may be is refused before it is read.
+  ASSERT_EQ(::truncate("BIG.CTL", most_set_file_bytes + 1), 0);
+  try {
+    load_origin_set("BIG.CTL", NumberMode::picker, table);
+    ADD_FAILURE() << "a set beyond the bound was read";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind, FailureKind::bad_data);
+    EXPECT_EQ(std::string(f.what()), "BIG.CTL: " + std::to_string(most_set_file_bytes + 1) +
+                                         " bytes, more than such a file can hold (" +
+                                         std::to_string(most_set_file_bytes) + ")");
+  }
 }
 
 // A failure in a set's data names the set, and a bad number's text (bytes of

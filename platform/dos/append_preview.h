@@ -11,7 +11,9 @@ namespace dos {
 /// drop: append_file cuts the file at the first Ctrl-Z among its last 128
 /// bytes, and whatever stands after that Ctrl-Z goes with it.  0 when no
 /// Ctrl-Z is there, when it is the last byte, and for a file that is not
-/// there or cannot be read as a regular file (the real run reports that).
+/// there or that the append refuses (the real run reports that): it is
+/// looked at through the append's own checks, so nothing is read that the
+/// real run would not touch.
 std::uint64_t append_would_drop(std::string_view dos_name);
 
 }  // namespace dos

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/file_writing.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace {

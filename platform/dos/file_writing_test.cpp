@@ -1,6 +1,8 @@
 // Replacing and appending: what a write leaves on disk, whatever goes
 // wrong, and whoever runs it.
 
+#include "platform/dos/file_writing.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/host_file.h"
+#include "platform/dos/input_files.h"
 #include "platform/process/ending_signals.h"
 #include "tests/support/files/child_process.h"
 #include "tests/support/files/file_size_limit.h"

@@ -1,16 +1,16 @@
 #include "platform/dos/host_file.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <deque>
 
 #include "platform/dos/dos_name.h"
+#include "platform/process/file_handle.h"
 
 namespace dos {
 
@@ -20,6 +20,10 @@ void fail(FailureKind kind, std::string_view dos_name, std::string_view cause) {
 
 void fail_errno(FailureKind kind, std::string_view dos_name) {
   fail(kind, dos_name, std::strerror(errno));
+}
+
+Failure failure_in(std::string_view dos_name, const Failure& failure) {
+  return Failure(failure.kind, shown_name(dos_name) + ": " + failure.what());
 }
 
 void refuse_unless_regular(const struct stat& st, FailureKind kind, std::string_view dos_name) {
@@ -32,26 +36,6 @@ void refuse_unless_regular(const struct stat& st, FailureKind kind, std::string_
   fail(kind, dos_name, std::string("not a regular file but ") + what);
 }
 
-std::string follow_links(const std::string& path) {
-  std::string at = path;
-  // As many links as the kernel follows; a loop is left for the open to
-  // report.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-    if (n <= 0) return at;
-    std::string next(target, static_cast<std::size_t>(n));
-    at = next.front() == '/' ? next : folder_of(at) + next;
-  }
-  return at;
-}
-
-namespace {
-
-/// A user as a message names them: "bbs (1001)", or "user 1001" where the
-/// system knows no name for the number.
 std::string user_text(uid_t uid) {
   struct passwd entry;
   struct passwd* found = nullptr;
@@ -63,42 +47,19 @@ std::string user_text(uid_t uid) {
   return "user " + number;
 }
 
-std::string join(const std::string& folder, const std::string& part) {
-  if (folder.empty()) return part;
-  return folder.back() == '/' ? folder + part : folder + "/" + part;
-}
-
-/// The parts of a host path between its slashes, in order.
-std::deque<std::string> path_parts(const std::string& path) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-/// Whose a link at `link` (lstat `link_st`) with the text `target` leads
-/// to: what stands there (a link there counts as its owner's), else the
-/// folder a new file would be made in.  Refuses a link that cannot be
-/// trusted; see trusted_path.
-void refuse_untrusted_link(const std::string& link, const struct stat& link_st,
-                           const std::string& target, bool named_file, FailureKind kind,
-                           std::string_view dos_name) {
+void refuse_untrusted_link(int folder, const struct stat& link_st, const std::string& target,
+                           bool named_file, FailureKind kind, std::string_view dos_name) {
   const uid_t user = ::geteuid();
   if (link_st.st_uid == 0 || (user != 0 && user == link_st.st_uid)) return;
-  std::string next = target.front() == '/' ? target : folder_of(link) + target;
   struct stat st;
   std::string what;
-  if (::lstat(next.c_str(), &st) == 0) {
+  // A relative target is read from the folder the link stands in: `folder`.
+  if (::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     what = S_ISDIR(st.st_mode) ? "a folder" : "a file";
   } else {
-    std::string folder = folder_of(next);
-    // No folder to make it in: the write fails on its own, naming why.
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return;
+    std::string target_folder = folder_of(target);
+    // No folder to make it in: the step after fails on its own, naming why.
+    if (::fstatat(folder, target_folder.empty() ? "." : target_folder.c_str(), &st, 0) != 0) return;
     what = "a file not there yet in a folder";
   }
   if (st.st_uid == link_st.st_uid) return;
@@ -108,58 +69,26 @@ void refuse_untrusted_link(const std::string& link, const struct stat& link_st,
            ": not followed");
 }
 
-}  // namespace
-
-std::string trusted_path(const std::string& path, FailureKind kind, std::string_view dos_name) {
-  std::string resolved = !path.empty() && path.front() == '/' ? "/" : "";
-  std::deque<std::string> pending = path_parts(path);
-  int hops = 0;
-  bool named_file = true;  // until a link's target brings in parts of its own
-  while (!pending.empty()) {
-    std::string part = pending.front();
-    pending.pop_front();
-    if (part == ".") continue;
-    std::string at = join(resolved, part);
-    struct stat st;
-    // As many links as the kernel follows; a loop is left for the open.
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ++hops > 40) {
-      resolved = at;
-      continue;
-    }
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-    if (n <= 0) {
-      resolved = at;
-      continue;
-    }
-    std::string next(target, static_cast<std::size_t>(n));
-    refuse_untrusted_link(at, st, next, named_file && pending.empty(), kind, dos_name);
-    std::deque<std::string> inner = path_parts(next);
-    pending.insert(pending.begin(), inner.begin(), inner.end());
-    if (next.front() == '/') resolved = "/";
-    named_file = false;
-  }
-  return resolved.empty() ? "." : resolved;
-}
-
-void refuse_foreign_hard_link(const std::string& path, const struct stat& st,
+void refuse_foreign_hard_link(int folder, const struct stat& st, HardLinkUse use,
                               std::string_view dos_name) {
   if (st.st_nlink <= 1) return;
-  std::string folder = folder_of(path);
+  const uid_t user = ::geteuid();
+  // An ordinary user reads only what the system lets them read anyway.
+  if (use == HardLinkUse::read && user != 0) return;
+  const FailureKind kind =
+      use == HardLinkUse::read ? FailureKind::read_error : FailureKind::write_error;
   struct stat folder_st;
-  if (::stat(folder.empty() ? "." : folder.c_str(), &folder_st) != 0) {
-    fail_errno(FailureKind::write_error, dos_name);
-  }
+  if (::fstatat(folder, ".", &folder_st, 0) != 0) fail_errno(kind, dos_name);
   // An ordinary user gains nothing by writing their own file, or a file
   // through a name in their own folder; for root, the name must be one that
   // only the file's owner or root could have made.
-  const uid_t user = ::geteuid();
   if (user != 0 && (user == st.st_uid || user == folder_st.st_uid)) return;
   const bool open_to_all = (folder_st.st_mode & S_IWOTH) != 0;
   if (!open_to_all && (folder_st.st_uid == st.st_uid || folder_st.st_uid == 0)) return;
-  fail(FailureKind::write_error, dos_name,
-       "a file with other hard links, owned by " + user_text(st.st_uid) +
-           ", in a folder owned by " + user_text(folder_st.st_uid) + ": not written in place");
+  fail(kind, dos_name,
+       "a file with other hard links, owned by " + user_text(st.st_uid) + ", in a folder " +
+           (open_to_all ? "open to all, " : "") + "owned by " + user_text(folder_st.st_uid) +
+           (use == HardLinkUse::read ? ": not read" : ": not written in place"));
 }
 
 void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::string_view dos_name) {
@@ -181,6 +110,22 @@ void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::str
     struct timespec step = {0, step_ms * 1000000};
     ::nanosleep(&step, nullptr);
   }
+}
+
+int flush_folder(int folder) {
+  if (::fsync(folder) == 0 || errno == EINVAL) return 0;
+  if (errno != EBADF) return errno;
+  // A handle made for looking up names (O_PATH), or the current folder,
+  // cannot be flushed as it is: the folder is opened for reading through it.
+  FileHandle fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return errno;
+  return ::fsync(fd.get()) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+std::string join_path(const std::string& folder, std::string_view part) {
+  if (folder.empty()) return std::string(part);
+  if (folder.back() == '/') return folder + std::string(part);
+  return folder + "/" + std::string(part);
 }
 
 std::string folder_of(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "platform/dos/temporary_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,25 +18,36 @@ namespace {
 
 TEST(TemporaryFileName, HasTheFormItIsKnownBy) {
   std::string name = temporary_file_name("", "SETS.CTL");
-  ASSERT_EQ(name.size(), std::string(".SETS.CTL.").size() + 8);
-  EXPECT_EQ(name.rfind(".SETS.CTL.", 0), 0u);
+  ASSERT_EQ(name.size(), std::string(".SETS.CTL.~kest~").size() + 10);
+  EXPECT_EQ(name.rfind(".SETS.CTL.~kest~", 0), 0u);
   EXPECT_TRUE(is_temporary_file_name(name));
-  EXPECT_EQ(temporary_file_name("dir/", "X").rfind("dir/.X.", 0), 0u);
+  EXPECT_EQ(temporary_file_name("dir/", "X").rfind("dir/.X.~kest~", 0), 0u);
+  // The check letters are the mark's own: a changed letter loses it.
+  std::string changed = name;
+  changed[changed.size() - 3] = changed[changed.size() - 3] == 'A' ? 'B' : 'A';
+  EXPECT_FALSE(is_temporary_file_name(changed));
 }
 
+// A user's own dated copies and backups look like the old form of ours; they
+// are never taken for a temporary file, nor is one that only has the tag.
 TEST(TemporaryFileName, KnowsOnlyItsOwnForm) {
+  const std::string ours = temporary_file_name("", "SETS.CTL");
+  const std::string tail = ours.substr(std::string(".SETS.CTL").size());
   struct Case {
-    const char* entry;
+    std::string entry;
     bool temporary;
   } cases[] = {
-      {".SETS.CTL.Ab3dEf9Z", true},
-      {".echoorig.ctl.ABCDEFGH", true},
-      {".X.rescue.12345678", true},
-      {"SETS.CTL.Ab3dEf9Z", false},   // no leading dot
-      {".SETS.CTL.Ab3dEf9", false},   // seven letters
-      {".SETS.CTLxAb3dEf9Z", false},  // no dot before them
-      {".SETS.CTL.Ab3d-f9Z", false},
-      {"..ABCDEFGH", false},  // no name
+      {ours, true},
+      {".echoorig.ctl" + tail, true},
+      {"SETS.CTL" + tail, false},  // no leading dot
+      {".config.bbs.20261229", false},
+      {".SETS.CTL.backup01", false},
+      {".profile.original", false},
+      {".bash_history.20261229", false},
+      {".SETS.CTL.Ab3dEf9Z", false},        // the old form
+      {".SETS.CTL.~kest~Ab3dEf9Z", false},  // no check letters
+      {".SETS.CTL.~kest~Ab3dEf9Z!!", false},
+      {"." + tail, false},  // no name
       {".bashrc", false},
       {".", false},
       {"..", false},
@@ -54,30 +67,44 @@ void age_file(const std::string& path, int age) {
 
 TEST(StaleTemporaryFiles, OnlyOldOnesOfTheirOwnFormAreRemoved) {
   ScopedTempDir dir;
-  const std::string old_temporary = ".SETS.CTL.Ab3dEf9Z", old_rescue = ".S.rescue.ABCDEFGH",
-                    fresh = ".SETS.CTL.QQQQQQQQ", set = "SETS.CTL", dotfile = ".profile.ABCDEFG",
-                    folder = ".D.ABCDEFGH", link = ".L.ABCDEFGH";
-  for (const std::string& f : {old_temporary, old_rescue, fresh, set, dotfile})
+  const std::string old_temporary = temporary_file_name("", "SETS.CTL"),
+                    old_rescue = temporary_file_name("", "S.rescue"),
+                    fresh = temporary_file_name("", "ECHO.CTL"), set = "SETS.CTL",
+                    backup = ".SETS.CTL.backup01", dated = ".config.bbs.20261229",
+                    folder = temporary_file_name("", "D"), link = temporary_file_name("", "L"),
+                    held = temporary_file_name("", "H.rescue");
+  for (const std::string& f : {old_temporary, old_rescue, fresh, set, backup, dated, held})
     write_file(dir.path + "/" + f, "bytes");
   ASSERT_EQ(::mkdir((dir.path + "/" + folder).c_str(), 0755), 0);
   ASSERT_EQ(::symlink(set.c_str(), (dir.path + "/" + link).c_str()), 0);
-  for (const std::string& f : {old_temporary, old_rescue, set, dotfile, folder})
+  for (const std::string& f : {old_temporary, old_rescue, set, backup, dated, folder, held})
     age_file(dir.path + "/" + f, 3600);
   age_file(dir.path + "/" + fresh, 10);
+  // A running editor holds its spare under a shared lock for its life.
+  int spare = ::open((dir.path + "/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(spare, 0);
+  ASSERT_EQ(::flock(spare, LOCK_SH), 0);
 
   EXPECT_EQ(remove_stale_temporary_files(dir.path, std::time(nullptr)), 2);
-  std::vector<std::string> left = {folder, link, dotfile, fresh, set};
+  std::vector<std::string> left = {folder, link, backup, dated, fresh, set, held};
   std::sort(left.begin(), left.end());
   EXPECT_EQ(folder_entries(dir.path), left);
-  // "" is the current folder; a minute on, the fresh one is stale too.
-  EXPECT_EQ(remove_stale_temporary_files("", std::time(nullptr) + 61), 1);
+  // Through a folder handle; a minute on, the fresh one is stale too.
+  int folder_fd = ::open(dir.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder_fd, 0);
+  EXPECT_EQ(remove_stale_temporary_files(folder_fd, std::time(nullptr) + 61), 1);
   EXPECT_FALSE(file_exists(dir.path + "/" + fresh));
+  // Its editor gone, the spare is one left behind.
+  ::close(spare);
+  EXPECT_EQ(remove_stale_temporary_files(folder_fd, std::time(nullptr)), 1);
+  EXPECT_FALSE(file_exists(dir.path + "/" + held));
+  ::close(folder_fd);
 }
 
 TEST(StaleTemporaryFiles, AnotherUsersFileStays) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
   ScopedTempDir dir;
-  const std::string path = dir.path + "/.SETS.CTL.Ab3dEf9Z";
+  const std::string path = dir.path + "/" + temporary_file_name("", "SETS.CTL");
   write_file(path, "theirs");
   ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
   age_file(path, 3600);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dos/host_file.h"
+
 namespace dos {
 
 namespace {
@@ -79,9 +81,11 @@ void TextReader::take_line_end() {
   }
 }
 
-std::vector<std::string> read_text_lines(std::string_view dos_name, int count, std::size_t keep) {
+std::vector<std::string> read_text_lines(std::string_view dos_name, int count, std::size_t keep,
+                                         NamingFile* naming) {
   // The file object holds its 64 KiB buffer; it goes on the heap, not the stack.
   auto file = std::make_unique<InputFile>(dos_name);
+  if (naming) *naming = file->as_naming_file();
   TextReader in(*file);
   std::vector<std::string> lines;
   try {

@@ -8,12 +8,14 @@
 //    editor LF); NUL characters are left out of it, unless the reader is
 //    told to keep them (the editor's export, which shows a set as it is).
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/input_files.h"
 
 namespace dos {
 
@@ -73,7 +75,8 @@ class TextReader {
 /// Reads the first `count` lines of a text file by the line rule.  Lines
 /// beyond `count` are not read; fewer lines is end_of_data.  Each line keeps
 /// at most `keep` characters.  Also not_found, unusable_name, read_error.
+/// The file, as the names in it are judged, goes into `naming` when given.
 std::vector<std::string> read_text_lines(std::string_view dos_name, int count,
-                                         std::size_t keep = 4096);
+                                         std::size_t keep = 4096, NamingFile* naming = nullptr);
 
 }  // namespace dos

@@ -75,6 +75,7 @@ void write_last_line() {
 // signals held, so that a handler sees either no name or the whole name of
 // a file that exists.
 char temporary_path[PATH_MAX];
+int temporary_folder = AT_FDCWD;  ///< the folder temporary_path is seen from
 volatile sig_atomic_t temporary_named = 0;
 
 // Slot: the rescue copy.
@@ -270,7 +271,8 @@ void set_last_line_text(std::string_view text) {
   last_line_index = next;
 }
 
-void fill_temporary_file(std::string_view path) {
+void fill_temporary_file(std::string_view path, int folder) {
+  temporary_folder = folder;
   std::size_t n = std::min(path.size(), sizeof temporary_path - 1);
   std::memcpy(temporary_path, path.data(), n);
   temporary_path[n] = '\0';
@@ -281,7 +283,7 @@ void empty_temporary_file() { temporary_named = 0; }
 
 void remove_temporary_file() {
   if (temporary_named) {
-    unlink(temporary_path);
+    unlinkat(temporary_folder, temporary_path, 0);
     temporary_named = 0;
   }
 }

@@ -12,6 +12,7 @@
 // program by the signal with its default action, so that a shell reports
 // 128 plus its number.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 
@@ -100,10 +101,12 @@ void set_last_line_text(std::string_view text);
 // ---------------------------------------------------------------------------
 // Slot: the temporary file of a replace, filled by file writing
 
-/// `path` (a host path shorter than PATH_MAX) is the temporary file of a
-/// replace in progress, to be removed if a signal ends the program.  Call
-/// with the ending signals held (EndingSignalsHeld).
-void fill_temporary_file(std::string_view path);
+/// `path` (a host path shorter than PATH_MAX, seen from the folder handle
+/// `folder`, or from the current folder) is the temporary file of a
+/// replace in progress, to be removed if a signal ends the program.  The
+/// handle must stay open while the slot is filled.  Call with the ending
+/// signals held (EndingSignalsHeld).
+void fill_temporary_file(std::string_view path, int folder = AT_FDCWD);
 /// No temporary file is in progress any more (renamed or removed).
 void empty_temporary_file();
 /// Removes the temporary file in progress, if there is one.  Async-signal-safe.

@@ -2,7 +2,9 @@
 // terminal before the step starts, not at the next key wait, when the next
 // screen has already replaced them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,14 +20,17 @@ constexpr char saving[] = "Saving the information, hold on...";
 TEST(ProgressMessages, TheLoadingMessageStandsWhileALargeSetLoads) {
   ScopedTempDir bbs;
   make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
-  // One echo whose origin line is 128 MiB of NULs, which are left out: a
-  // load of a second or so, on a file that takes no room on the disk.
-  write_file(bbs.path + "/HUGE.CTL", "  1\r\n 12\r\n  1\r\n");
-  ASSERT_EQ(truncate((bbs.path + "/HUGE.CTL").c_str(), 128L << 20), 0);
+  // The load waits while a writer holds the set's lock: the message must
+  // stand on the terminal all that time.
+  write_file(bbs.path + "/HUGE.CTL", "  1\r\n 12\r\n  1\r\nA line\r\n");
+  int writer = ::open((bbs.path + "/HUGE.CTL").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
   TerminalRun run(veltran_in(bbs.path));
   ASSERT_NO_FATAL_FAILURE(enter_file_name(run, "E", "huge.ctl"));
   // The message is seen on the terminal while the editor still reads.
   EXPECT_TRUE(run.wait_for_text(loading, 1));
+  ::close(writer);
   ASSERT_TRUE(run.wait_for_text(" Total echos -  1 ", 1));
   run.press("Q");
   ASSERT_NO_FATAL_FAILURE(leave_echo_menu(run, "D"));

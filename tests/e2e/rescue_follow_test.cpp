@@ -198,7 +198,7 @@ std::string flat_screen(const TerminalRun& run) {
 /// A folder's entries but the copy's spare (the version before, kept under
 /// a temporary name to be written into next), which only SIGKILL leaves.
 std::vector<std::string> without_spare(std::vector<std::string> entries) {
-  const std::regex spare(R"(\.KILL\.rescue\.[A-Za-z0-9]{8})");
+  const std::regex spare(R"(\.KILL\.rescue\.~kest~[A-Za-z0-9]{10})");
   std::erase_if(entries, [&](const std::string& f) { return std::regex_match(f, spare); });
   return entries;
 }
@@ -764,9 +764,9 @@ Writing expect_copy_flushed_between_keys(const std::vector<std::string>& lines, 
   std::size_t start = 0;
   std::string file_fd;
   if (spare.empty()) {
-    start =
-        find_line(lines, from,
-                  std::regex(R"(^openat\((\d+), "\.KILL\.rescue\.[A-Za-z0-9]{8}".*= (\d+))"), &m);
+    start = find_line(
+        lines, from,
+        std::regex(R"(^openat\((\d+), "\.KILL\.rescue\.~kest~[A-Za-z0-9]{10}".*= (\d+))"), &m);
     EXPECT_LT(start, lines.size()) << "no temporary file of the copy";
     if (start == lines.size()) return {start, ""};
     file_fd = m[2];
@@ -829,7 +829,7 @@ TEST(FollowedCopy, TheTraceShowsFileAndFolderFlushedBeforeTheNextKey) {
   // into the old version so swapped out, which the editor held open (a
   // plain rename and a new file where the file system cannot swap).  Every
   // name is looked up in the folder opened at the first, never by a path.
-  const std::string temporary = R"("\.KILL\.rescue\.[A-Za-z0-9]{8}")";
+  const std::string temporary = R"("\.KILL\.rescue\.~kest~[A-Za-z0-9]{10}")";
   const std::string replaced = "^(?:renameat2\\((\\d+), " + temporary +
                                R"(, \d+, "KILL\.rescue", RENAME_EXCHANGE\)|renameat\((\d+), )" +
                                temporary + R"(, \d+, "KILL\.rescue"\))\s+= 0)";

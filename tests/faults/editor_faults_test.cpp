@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +25,13 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "platform/dos/temporary_files.h"
 #include "platform/process/exit_status.h"
 #include "platform/process/failure.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/bbs_files.h"
+#include "tests/support/files/child_process.h"
 #include "tests/support/files/temp_folder.h"
 #include "tests/support/files/unnamed_user.h"
 
@@ -544,22 +548,22 @@ TEST_F(EditorFaults, HugeConfigBbsTakesBoundedMemory) {
   EXPECT_EQ(size_of("config.bbs"), one_gib);
 }
 
-TEST_F(EditorFaults, HugeOriginSetTakesBoundedMemory) {
+TEST_F(EditorFaults, LargestOriginSetTakenTakesBoundedMemory) {
   struct Case {
     const char* name;
-    std::string head;  // the rest of the 1 GiB are zero bytes
+    std::string head;  // the rest of the largest set taken are zero bytes
     std::string message;
     int status;
   };
   const std::vector<Case> cases = {
-      // One origin line of a gigabyte of NULs: NULs are left out, the line is blank.
+      // One origin line of NULs: NULs are left out, the line is blank.
       {"a huge NUL line", "  1\r\n  7\r\n  1\r\n", "", 0},
-      // A number a gigabyte long is no decimal number.
+      // A number a fifth of a megabyte long is no decimal number.
       {"a huge number", "", illegal_name, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sparse_file("HUGE.CTL", c.head, one_gib);
+    sparse_file("HUGE.CTL", c.head, most_set_file_bytes);
     RunResult r = faults::run_editor_keys("EHUGE.CTL{Enter}QDQ");
     if (c.status == 0) {
       EXPECT_EQ(r.exit_status, 0) << r.output;
@@ -567,7 +571,7 @@ TEST_F(EditorFaults, HugeOriginSetTakesBoundedMemory) {
       expect_error_exit(r, c.message, 65);
     }
     EXPECT_LT(r.max_rss_kb, bounded_memory_kb);
-    EXPECT_EQ(size_of("HUGE.CTL"), one_gib);
+    EXPECT_EQ(size_of("HUGE.CTL"), most_set_file_bytes);
   }
 }
 
@@ -657,6 +661,12 @@ struct BoardOfTheBbsUser : ::testing::Test {
   void plant_link(const std::string& target, const std::string& name) {
     ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
     ASSERT_EQ(lchown(name.c_str(), bbs_user, bbs_user), 0);
+  }
+  /// The secret folder holds `entries` still, its two files as they were.
+  void expect_secret_untouched_but(const std::vector<std::string>& entries) {
+    EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
+    EXPECT_EQ(read_file(secret.path + "/SECRET.SET"), secret_set);
+    EXPECT_EQ(faults::folder_entries(secret.path), entries);
   }
   void expect_secret_untouched() {
     EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
@@ -759,4 +769,216 @@ TEST_F(BoardOfTheBbsUser, TheBbsUsersOwnLinkIsStillWrittenAndRead) {
   EXPECT_EQ(stat_of("data/Q.SET").st_uid, bbs_user);
 }
 
+// A set larger than the format can hold is refused before it is read, by
+// the screens' open and --export alike: 65 at once, even for a
+// sparse terabyte.
+TEST_F(EditorFaults, OriginSetLargerThanTheFormatHoldsIsRefusedAtOnce) {
+  for (long long size : {static_cast<long long>(most_set_file_bytes) + 1, 2LL << 30, 1LL << 40}) {
+    SCOPED_TRACE(size);
+    sparse_file("HUGE.CTL", "  1\r\n  7\r\n  1\r\n", size);
+    const std::string cause = "HUGE.CTL: " + std::to_string(size) + " bytes, more than";
+    RunOptions options;
+    options.hang_limit_seconds = 20;  // a read of the whole file fails here at once
+    RunResult r = faults::run_editor_keys("EHUGE.CTL{Enter}QDQ", options);
+    EXPECT_EQ(r.exit_status, 65) << r.output;
+    ASSERT_FALSE(r.last_words.empty()) << r.output;
+    EXPECT_NE(r.last_words.back().find(cause), std::string::npos) << r.last_words.back();
+    BatchEnd end = run_veltran({"--export", "HUGE.CTL"});
+    EXPECT_EQ(end.status, 65) << end.err;
+    EXPECT_NE(end.err.find(cause), std::string::npos) << end.err;
+  }
+}
+
+// ---- Safe by handle, not by name ---------------------------------------------
+
+/// A set of the BBS user's with one echo, area 1, whose line says `tag`.
+std::string one_echo_set(const std::string& tag) {
+  EchoTable t = faults::make_set(1, 1, tag);
+  t.slots[1].area_number = 1;
+  return origin_set_bytes(t);
+}
+
+/// Runs `program` with `args` under strace, every openat and newfstatat
+/// held `delay_us` microseconds, so that a folder swapped by another
+/// process meets the run between any check and any use.
+ChildRun run_held(const char* program, const std::vector<std::string>& args,
+                  const std::string& input, int delay_us) {
+  ChildStreams streams;
+  streams.input = input;
+  streams.silence_limit_seconds = 60;
+  return run_child(
+      [&] {
+        const std::string inject =
+            "inject=openat,newfstatat,open,stat,lstat:delay_enter=" + std::to_string(delay_us);
+        std::vector<std::string> all = {
+            "/usr/bin/strace", "-qq", "-o", "/dev/null", "-e", inject, program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        return 127;
+      },
+      streams);
+}
+
+// A folder on the way swapped, again and again, for the BBS user's link to a
+// folder only root may enter, while root's runs walk through it, each
+// lookup held for a moment: whatever moment the swap meets, nothing of
+// root's is read, printed, created or changed: not by tolva's replace, /A
+// and their dry runs, --check, --export or --import.  A run may be refused
+// (it met the link) or read the BBS user's own set; never root's.
+TEST_F(BoardOfTheBbsUser, AFolderSwappedOnTheWayLeadsNowhere) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here";
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  write_file("sub/X.SET", one_echo_set("users"));
+  write_file("sub/echoorig.ctl", "");
+  write_file(secret.path + "/X.SET", one_echo_set("root's own"));
+  for (const char* path : {"sub", "sub/X.SET", "sub/echoorig.ctl"})
+    ASSERT_EQ(chown(path, bbs_user, bbs_user), 0);
+  plant_link(secret.path, "swap");
+  // echoorig.ctl is the BBS user's own link into that folder, as a board
+  // may keep it: followed, through "sub" whatever it is at the moment.
+  plant_link("sub/echoorig.ctl", "echoorig.ctl");
+  const std::vector<std::string> secret_entries = faults::folder_entries(secret.path);
+  const std::string secret_x = read_file(secret.path + "/X.SET");
+  // The BBS user's loop: "sub" and the link trade places every few ms.
+  pid_t swapper = start_child([] {
+    if (setgid(bbs_user) != 0 || setuid(bbs_user) != 0) return 1;
+    for (;;) {
+      syscall(SYS_renameat2, AT_FDCWD, "sub", AT_FDCWD, "swap", RENAME_EXCHANGE);
+      usleep(7000);
+    }
+  });
+  struct Run {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const std::vector<Run> runs = {
+      {TOLVA_PATH, {"sub\\X.SET"}, ""},
+      {TOLVA_PATH, {"--dry-run", "sub\\X.SET"}, ""},
+      {TOLVA_PATH, {"--check=1:2/3", "sub\\X.SET"}, ""},
+      {TOLVA_PATH, {"/A", "sub\\X.SET"}, ""},
+      {TOLVA_PATH, {"--dry-run", "/A", "sub\\X.SET"}, ""},
+      {VELTRAN_PATH, {"--export", "sub\\X.SET"}, ""},
+      {VELTRAN_PATH, {"--import", "sub\\X.SET"}, import_text},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Run& run : runs) {
+      SCOPED_TRACE(run.args.front() + " round " + std::to_string(round));
+      ChildRun r = run_held(run.program, run.args, run.input, 3000 + round * 2000);
+      EXPECT_EQ(r.out.find("root's own"), std::string::npos) << r.out;
+      EXPECT_EQ(r.err.find("root's own"), std::string::npos) << r.err;
+      EXPECT_EQ(faults::folder_entries(secret.path), secret_entries);
+      EXPECT_EQ(read_file(secret.path + "/X.SET"), secret_x);
+      for (const char* side : {"sub", "swap"}) {
+        const std::string orig = std::string(side) + "/echoorig.ctl";
+        struct stat st {};
+        if (lstat(side, &st) == 0 && S_ISDIR(st.st_mode) && file_exists(orig)) {
+          EXPECT_EQ(read_file(orig).find("root's own"), std::string::npos);
+        }
+      }
+      if (file_exists("echoorig.ctl")) {
+        EXPECT_EQ(read_file("echoorig.ctl").find("root's own"), std::string::npos);
+      }
+    }
+  }
+  kill(swapper, SIGKILL);
+  wait_child(swapper);
+  expect_secret_untouched_but(secret_entries);
+}
+
+// KEST.CTL is the BBS user's: the config.bbs it names leads root's editor
+// and --export only where the BBS user could lead.  A file of root's alone
+// gives no area names; no file is made in a folder of root's.
+TEST_F(BoardOfTheBbsUser, AConfigBbsNamedInKestCtlIsHeldToItsOwnersRule) {
+  write_file("SET.CTL", one_echo_set("users"));
+  write_file(secret.path + "/config.bbs", config_bbs({"Root Secret Area"}));
+  ASSERT_EQ(chown("KEST.CTL", bbs_user, bbs_user), 0);
+  for (const std::string& named : {secret.path + "/config.bbs", secret.path + "/new-file"}) {
+    SCOPED_TRACE(named);
+    write_file("KEST.CTL", settings("Sky BBS", named));
+    BatchEnd end = run_veltran({"--export", "SET.CTL"});
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.out.find("Root Secret"), std::string::npos) << end.out;
+    RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QDQ");
+    EXPECT_EQ(r.output.find("Root Secret"), std::string::npos) << r.output;
+    EXPECT_FALSE(file_exists(secret.path + "/new-file"));
+  }
+  // The BBS user's own config.bbs, and one made in the board's own folder,
+  // are read as ever.
+  write_file("config.bbs", config_bbs({"Users Area"}));
+  ASSERT_EQ(chown("config.bbs", bbs_user, bbs_user), 0);
+  write_file("KEST.CTL", settings("Sky BBS", "config.bbs"));
+  BatchEnd end = run_veltran({"--export", "SET.CTL"});
+  EXPECT_EQ(end.status, 0) << end.err;
+  EXPECT_NE(end.out.find("Users Area"), std::string::npos) << end.out;
+  unlink("config.bbs");
+  RunResult r = faults::run_editor_keys("ESET.CTL{Enter}QDQ");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(file_exists("config.bbs"));
+}
+
+// A hard link in the board to root's set (which root's own ln could make,
+// and any user where fs.protected_hardlinks is off) is not read as root:
+// not by tolva, --check or --export.  In a folder open to all the refusal
+// says so.
+TEST_F(BoardOfTheBbsUser, AHardLinkToRootsSetIsNotRead) {
+  ASSERT_EQ(link((secret.path + "/SECRET.SET").c_str(), "LINKED.SET"), 0);
+  for (mode_t mode : {0755, 01777}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(".", mode), 0);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"LINKED.SET"}, {"--check=1:2/3", "LINKED.SET"}}) {
+      RunResult r = faults::run_tolva(args);
+      EXPECT_EQ(r.exit_status, 74) << r.output;
+      EXPECT_NE(r.output.find("LINKED.SET: a file with other hard links"), std::string::npos)
+          << r.output;
+      EXPECT_EQ(r.output.find("open to all") != std::string::npos, mode == 01777) << r.output;
+      EXPECT_EQ(r.output.find("root's own"), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(file_exists("echoorig.ctl"));
+    BatchEnd end = run_veltran({"--export", "LINKED.SET"});
+    EXPECT_EQ(end.status, 74) << end.err;
+    EXPECT_EQ(end.out.find("root's own"), std::string::npos) << end.out;
+  }
+  ASSERT_EQ(chmod(".", 0755), 0);
+}
+
+// The dry run's /A preview looks at echoorig.ctl through the append's own
+// checks: through the BBS user's link to root's file it reads nothing, and
+// the run ends as the real one would.
+TEST_F(BoardOfTheBbsUser, TheAppendPreviewReadsNothingTheAppendRefuses) {
+  write_file(secret.path + "/ECHO.CTL", std::string("line\r\n\x1a") + "eleven byte");
+  plant_link(secret.path + "/ECHO.CTL", "echoorig.ctl");
+  RunResult real = faults::run_tolva({"/A", "SET.CTL"});
+  RunResult dry = faults::run_tolva({"--dry-run", "/A", "SET.CTL"});
+  EXPECT_EQ(real.exit_status, 73) << real.output;
+  EXPECT_EQ(dry.exit_status, 73) << dry.output;
+  EXPECT_EQ(dry.output.find("would drop"), std::string::npos) << dry.output;
+  EXPECT_EQ(read_file(secret.path + "/ECHO.CTL"), std::string("line\r\n\x1a") + "eleven byte");
+}
+
+// Files a user keeps under names like a temporary file's (dated copies,
+// backups) are theirs: no run removes them, however old.  A real temporary
+// file a kill left beside echoorig.ctl goes at the next write there.
+TEST_F(EditorFaults, TheUsersLookAlikeFilesStayAndOnlyOurTemporariesGo) {
+  write_file("SET.CTL", users_set);
+  const std::vector<std::string> kept = {".SETS.CTL.backup01", ".config.bbs.20261229",
+                                         ".profile.original", ".bash_history.20261229"};
+  const std::string left = temporary_file_name("", "echoorig.ctl");
+  for (const std::string& f : kept) write_file(f, "the user's own");
+  write_file(left, "a kill left this");
+  timeval old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  for (const std::string& f : kept) ASSERT_EQ(utimes(f.c_str(), old), 0);
+  ASSERT_EQ(utimes(left.c_str(), old), 0);
+  BatchEnd exported = run_veltran({"--export", "SET.CTL"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(file_exists(left)) << "a run that writes nothing reads no folder";
+  RunResult r = faults::run_tolva({"SET.CTL"});
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  for (const std::string& f : kept) EXPECT_EQ(read_file(f), "the user's own") << f;
+  EXPECT_FALSE(file_exists(left));
+}
 }  // namespace

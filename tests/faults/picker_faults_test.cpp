@@ -360,16 +360,40 @@ TEST_F(TolvaFaults, OriginSetThatIsADirectoryFailsBeforeEchoOrigIsOpened) {
   }
 }
 
-// A 1 GiB origin set: one origin line of a gigabyte of NULs, which are left
-// out, so the line is blank.  The picker reads it through a small buffer.
-TEST_F(TolvaFaults, HugeOriginSetTakesBoundedMemory) {
-  constexpr long long one_gib = 1LL << 30;
+// The largest set file taken: one origin line of NULs, which are left out,
+// so the line is blank.  The picker reads it through a small buffer.
+TEST_F(TolvaFaults, LargestOriginSetTakenTakesBoundedMemory) {
   write_file("HUGE.CTL", "  1\r\n  7\r\n  1\r\n");
-  ASSERT_EQ(truncate("HUGE.CTL", one_gib), 0);
+  ASSERT_EQ(truncate("HUGE.CTL", most_set_file_bytes), 0);
   RunResult r = faults::run_tolva({"HUGE.CTL"});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(read_file("echoorig.ctl"), "  7 " + std::string(60, ' ') + "\r\n");
   EXPECT_LT(r.max_rss_kb, 256 * 1024) << "kilobytes";
+}
+
+// A set larger than the format can hold, sparse so that it costs no disk
+// (a byte more than the bound, 2 GiB, a terabyte), is refused before a
+// byte of it is read: 65, at once, and echoorig.ctl is left as it was.  A
+// read of the terabyte would hold root's cron for an hour.
+TEST_F(TolvaFaults, OriginSetLargerThanTheFormatHoldsIsRefusedAtOnce) {
+  write_file("echoorig.ctl", "old\r\n");
+  for (long long size : {static_cast<long long>(most_set_file_bytes) + 1, 2LL << 30, 1LL << 40}) {
+    SCOPED_TRACE(size);
+    write_file("HUGE.CTL", "  1\r\n  7\r\n  1\r\n");
+    if (truncate("HUGE.CTL", size) != 0) GTEST_SKIP() << "no sparse file of " << size << " here";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"HUGE.CTL"}, {"--dry-run", "HUGE.CTL"}, {"--check=1:2/3", "HUGE.CTL"}}) {
+      SCOPED_TRACE(args.front());
+      RunOptions options;
+      options.hang_limit_seconds = 20;  // a read of the whole file fails here at once
+      RunResult r = faults::run_tolva(args, options);
+      EXPECT_EQ(r.exit_status, 65) << r.output;
+      EXPECT_NE(r.output.find("HUGE.CTL: " + std::to_string(size) + " bytes, more than"),
+                std::string::npos)
+          << r.output;
+    }
+    EXPECT_EQ(read_file("echoorig.ctl"), "old\r\n");
+  }
 }
 
 // ---- Concurrent and killed runs --------------------------------------------

@@ -1,4 +1,4 @@
-#include "platform/dos/dos_file.h"
+#include "platform/dos/name_lookup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/file_writing.h"
+#include "platform/dos/host_file.h"
+#include "platform/dos/input_files.h"
 #include "tests/support/files/child_process.h"
 #include "tests/support/files/file_size_limit.h"
 #include "tests/support/files/scoped_variable.h"
@@ -21,16 +24,32 @@
 
 namespace {
 
-std::string read_all(std::string_view dos_name) {
-  dos::InputFile in(dos_name);
-  std::string bytes;
-  for (std::string_view block = in.read_block(); !block.empty(); block = in.read_block()) {
-    bytes += block;
+// ---- Names -----------------------------------------------------------------
+
+/// Where a DOS name leads, as an absolute host path: the folder handle the
+/// lookup opened, as /proc shows it, and the last part in it.
+std::string host_path(std::string_view dos_name, bool must_exist) {
+  dos::ResolvedName r = dos::resolve_name(dos_name, must_exist);
+  char buffer[4096];
+  std::string folder;
+  if (r.folder_handle) {
+    std::string proc = "/proc/self/fd/" + std::to_string(r.folder());
+    ssize_t n = ::readlink(proc.c_str(), buffer, sizeof buffer);
+    folder.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  } else if (::getcwd(buffer, sizeof buffer)) {
+    folder = buffer;
   }
-  return bytes;
+  if (r.last == ".") return folder;
+  return folder == "/" ? "/" + r.last : folder + "/" + r.last;
 }
 
-// ---- Names -----------------------------------------------------------------
+/// `path` made absolute from the current folder, for comparing with host_path.
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char buffer[4096];
+  std::string cwd = ::getcwd(buffer, sizeof buffer) ? buffer : "";
+  return path.empty() ? cwd : cwd + "/" + path;
+}
 
 TEST(DosNames, HostPathForEveryForm) {
   ScopedTempDir dir;
@@ -59,13 +78,13 @@ TEST(DosNames, HostPathForEveryForm) {
       {"C:/Sets/New.Ctl", false, dir.path + "/Bbs/Sets/New.Ctl"},
       {"C:", true, dir.path + "/Bbs"},
       {"SETS.CTL ", true, "SETS.CTL"},  // DOS names end in no blank
-      {".\\sets.ctl", true, "./SETS.CTL"},
-      {"bbs\\..\\sets.ctl", true, "Bbs/../SETS.CTL"},
+      {".\\sets.ctl", true, "SETS.CTL"},
+      {"bbs\\..\\sets.ctl", true, "SETS.CTL"},
       {dir.path + "/bbs/sets/echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
       // A run of separators reads as one, wherever it stands.
       {"bbs\\\\sets//echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
       {"bbs/\\/sets\\echo.ctl", true, "Bbs/Sets/Echo.Ctl"},
-      {".\\\\sets.ctl", true, "./SETS.CTL"},
+      {".\\\\sets.ctl", true, "SETS.CTL"},
       {"c:\\\\sets//new.ctl", false, dir.path + "/Bbs/Sets/new.ctl"},
       {"C:/", true, dir.path + "/Bbs"},
       {dir.path + "//bbs//sets//echo.ctl", true, dir.path + "/Bbs/Sets/Echo.Ctl"},
@@ -76,7 +95,7 @@ TEST(DosNames, HostPathForEveryForm) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
-    EXPECT_EQ(dos::host_path(t.name, t.must_exist), t.path);
+    EXPECT_EQ(host_path(t.name, t.must_exist), absolute(t.path));
   }
 }
 
@@ -84,10 +103,10 @@ TEST(DosNames, ExactMatchWins) {
   ScopedTempDir dir;
   write_file("Sets.ctl", "mixed");
   write_file("sets.ctl", "lower");
-  EXPECT_EQ(dos::host_path("sets.ctl", true), "sets.ctl");
-  EXPECT_EQ(dos::host_path("Sets.ctl", true), "Sets.ctl");
+  EXPECT_EQ(host_path("sets.ctl", true), absolute("sets.ctl"));
+  EXPECT_EQ(host_path("Sets.ctl", true), absolute("Sets.ctl"));
   // No exact match: the first in byte order, every time.
-  EXPECT_EQ(dos::host_path("SETS.CTL", true), "Sets.ctl");
+  EXPECT_EQ(host_path("SETS.CTL", true), absolute("Sets.ctl"));
 }
 
 // A DOS name's bytes are the PC's: the host file system holds their UTF-8
@@ -108,10 +127,10 @@ TEST(DosNames, PcBytesBecomeUtf8OnTheHost) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.path);
-    EXPECT_EQ(dos::host_path(t.name, t.must_exist), t.path);
+    EXPECT_EQ(host_path(t.name, t.must_exist), absolute(t.path));
   }
   // Accented letters keep their case, as DOS kept it: only a-z match A-Z.
-  EXPECT_EQ(failure_kind([] { dos::host_path("CAF\x90", true); }), FailureKind::not_found);  // É
+  EXPECT_EQ(failure_kind([] { host_path("CAF\x90", true); }), FailureKind::not_found);  // É
 }
 
 // Files an older version made under the raw PC bytes are still found, since
@@ -121,14 +140,14 @@ TEST(DosNames, RawPcBytesOfAnOlderVersionAreStillFound) {
   ScopedTempDir dir;
   write_file("OLD\x82.CTL", "old");   // as an older version wrote CAFé
   write_file("\xC3\xA9", "e acute");  // é, the form of the DOS name "\x82"
-  EXPECT_EQ(dos::host_path("old\x82.ctl", true), "OLD\x82.CTL");
-  EXPECT_EQ(dos::host_path("OLD\x82.CTL", false), "OLD\x82.CTL");  // replaced where it is
-  EXPECT_EQ(dos::host_path("\x82", true), "\xC3\xA9");
+  EXPECT_EQ(host_path("old\x82.ctl", true), absolute("OLD\x82.CTL"));
+  EXPECT_EQ(host_path("OLD\x82.CTL", false), absolute("OLD\x82.CTL"));  // replaced where it is
+  EXPECT_EQ(host_path("\x82", true), absolute("\xC3\xA9"));
   // The DOS name of the bytes C3 A9 is two PC characters: not the file "é".
-  EXPECT_EQ(failure_kind([] { dos::host_path("\xC3\xA9", true); }), FailureKind::not_found);
+  EXPECT_EQ(failure_kind([] { host_path("\xC3\xA9", true); }), FailureKind::not_found);
   // The UTF-8 form wins where both exist.
   write_file("OLD\xC3\xA9.CTL", "new");
-  EXPECT_EQ(dos::host_path("OLD\x82.CTL", true), "OLD\xC3\xA9.CTL");
+  EXPECT_EQ(host_path("OLD\x82.CTL", true), absolute("OLD\xC3\xA9.CTL"));
 }
 
 TEST(DosNames, FailuresAreToldApart) {
@@ -167,7 +186,7 @@ TEST(DosNames, FailuresAreToldApart) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(std::string(t.name) + (t.must_exist ? " (must exist)" : ""));
-    EXPECT_EQ(failure_kind([&] { dos::host_path(t.name, t.must_exist); }), t.kind);
+    EXPECT_EQ(failure_kind([&] { host_path(t.name, t.must_exist); }), t.kind);
   }
 }
 
@@ -192,18 +211,18 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
     std::string expected;
   };
   const Case cases[] = {
-      {what([] { dos::host_path("C:\\QBBS\\config.bbs", false); }),
+      {what([] { host_path("C:\\QBBS\\config.bbs", false); }),
        "C:\\QBBS\\config.bbs: drive C: is not mapped (set DOS_DRIVE_C to the folder that stands "
        "for C:)"},
-      {what([] { dos::host_path("G:SETS.CTL", true); }),
+      {what([] { host_path("G:SETS.CTL", true); }),
        "G:SETS.CTL: drive G: stands for a folder that does not exist (see DOS_DRIVE_G)"},
-      {what([] { dos::host_path("1:X", true); }), "1:X: 1: is not a drive letter"},
-      {what([] { dos::host_path("SETS?.CTL", true); }), "SETS?.CTL: a DOS name cannot hold * or ?"},
-      {what([] { dos::host_path("\x1b[2J\2331m", true); }),  // \233 is 0x9B
+      {what([] { host_path("1:X", true); }), "1:X: 1: is not a drive letter"},
+      {what([] { host_path("SETS?.CTL", true); }), "SETS?.CTL: a DOS name cannot hold * or ?"},
+      {what([] { host_path("\x1b[2J\2331m", true); }),  // \233 is 0x9B
        "\xE2\x86\x90[2J\302\2421m: a DOS name cannot hold a control character"},
-      {what([] { dos::host_path("NODIR\\X.CTL", false); }),
+      {what([] { host_path("NODIR\\X.CTL", false); }),
        "NODIR\\X.CTL: the folder NODIR does not exist"},
-      {what([] { dos::host_path("", false); }), "no file name given"},
+      {what([] { host_path("", false); }), "no file name given"},
       {what([] { dos::InputFile f("MISSING.CTL"); }), "MISSING.CTL: No such file or directory"},
       {what([] { dos::InputFile f("sub"); }), "sub: Is a directory"},
       {what([] { dos::replace_file("SUB", "x"); }), "SUB: Is a directory"},
@@ -223,74 +242,59 @@ TEST(DosNames, FailureTextsNameTheFileAndTheCause) {
   }
 }
 
-// ---- Reading ---------------------------------------------------------------
+// ---- Safe by handle ----------------------------------------------------------
 
-TEST(DosInputFile, ReadsEveryByteAcrossBuffers) {
-  ScopedTempDir dir;
-  std::string bytes;
-  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7));
-  write_file("Data.Bin", bytes);
-  EXPECT_EQ(read_all("DATA.BIN"), bytes);
-  write_file("EMPTY", "");
-  EXPECT_EQ(read_all("empty"), "");
+/// The bytes of the file `r` names, opened through its folder handle.
+std::string read_through(const dos::ResolvedName& r) {
+  int fd = ::openat(r.folder(), r.last.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return "(not opened)";
+  char buffer[256];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return n < 0 ? "(not read)" : std::string(buffer, static_cast<std::size_t>(n));
 }
 
-TEST(DosInputFile, FailuresByKind) {
+// What a name resolved to stays what it is, whatever its folders' names
+// mean afterwards: a folder on the way swapped for another, or for a link,
+// leads the later steps nowhere new.
+TEST(DosResolvedName, LaterStepsStayInTheFolderFound) {
+  ScopedTempDir dir;
+  ::mkdir("BBS", 0755);
+  ::mkdir("BBS/SETS", 0755);
+  ::mkdir("OTHER", 0755);
+  write_file("BBS/SETS/X.CTL", "found");
+  write_file("OTHER/X.CTL", "other");
+  dos::ResolvedName r = dos::resolve_name("bbs\\sets\\x.ctl", true);
+  EXPECT_TRUE(r.exists);
+  EXPECT_EQ(r.last, "X.CTL");
+  ASSERT_EQ(::rename("BBS", "GONE"), 0);
+  ASSERT_EQ(::symlink("OTHER", "BBS"), 0);
+  ASSERT_EQ(::mkdir("OTHER/SETS", 0755), 0);
+  write_file("OTHER/SETS/X.CTL", "planted");
+  EXPECT_EQ(read_through(r), "found");
+}
+
+// Each link is read from the folder it stands in; a chain of as many links
+// as the kernel follows is followed, one more is refused as a loop.
+TEST(DosResolvedName, LinksAreFollowedFromTheirOwnFolder) {
   ScopedTempDir dir;
   ::mkdir("SUB", 0755);
-  write_file("LOCKED", "x");
-  ::chmod("LOCKED", 0);
-  EXPECT_EQ(failure_kind([] { dos::InputFile f("NONE"); }), FailureKind::not_found);
-  EXPECT_EQ(failure_kind([] { dos::InputFile f("sub"); }), FailureKind::unusable_name);
-  if (::geteuid() != 0) {  // root reads any file
-    EXPECT_EQ(failure_kind([] { dos::InputFile f("locked"); }), FailureKind::read_error);
+  write_file("X.CTL", "up here");
+  ASSERT_EQ(::symlink("../X.CTL", "SUB/UP.CTL"), 0);
+  EXPECT_EQ(read_through(dos::resolve_name("sub\\up.ctl", true)), "up here");
+  ASSERT_EQ(::symlink("X.CTL", "L0"), 0);
+  for (int i = 1; i <= 40; ++i) {
+    ASSERT_EQ(::symlink(("L" + std::to_string(i - 1)).c_str(), ("L" + std::to_string(i)).c_str()),
+              0);
   }
+  EXPECT_EQ(read_through(dos::resolve_name("L39", true)), "up here");  // 40 links
+  EXPECT_EQ(failure_kind([] { dos::resolve_name("L40", true); }), FailureKind::read_error);
+  ASSERT_EQ(::symlink("LOOP2", "LOOP1"), 0);
+  ASSERT_EQ(::symlink("LOOP1", "LOOP2"), 0);
+  EXPECT_EQ(failure_kind([] { dos::InputFile f("LOOP1"); }), FailureKind::read_error);
+  EXPECT_EQ(failure_kind([] { dos::replace_file("LOOP1", "x"); }), FailureKind::write_error);
 }
 
-// A set, KEST.CTL or config.bbs that is a pipe would hold the open for
-// ever, /dev/zero would never end: anything but a regular file is refused at
-// once as an unusable name, with what it is.  The child's alarm only stops
-// a hang from stalling the run; the refusal comes without any wait.
-TEST(DosReading, OnlyRegularFilesAreRead) {
-  ScopedTempDir dir;
-  ASSERT_EQ(::mkfifo("PIPE.CTL", 0644), 0);
-  ASSERT_EQ(::symlink("/dev/zero", "ZERO.CTL"), 0);
-  ::mkdir("SUB", 0755);
-  struct Case {
-    const char* name;
-    const char* cause;
-  };
-  const Case cases[] = {
-      {"pipe.ctl", "pipe.ctl: not a regular file but a pipe"},
-      {"zero.ctl", "zero.ctl: not a regular file but a device"},
-      {"\\dev\\zero", "\\dev\\zero: not a regular file but a device"},
-      {"/dev/null", "/dev/null: not a regular file but a device"},
-      {"sub", "sub: Is a directory"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (bool byte_access : {false, true}) {
-      ChildEnd end = in_child([&] {
-        ::alarm(60);
-        try {
-          if (byte_access) {
-            dos::ByteFile f(c.name);
-          } else {
-            dos::InputFile f(c.name);
-          }
-        } catch (const Failure& f) {
-          return f.kind == FailureKind::unusable_name && std::string(f.what()) == c.cause ? 0 : 1;
-        }
-        return 2;
-      });
-      EXPECT_EQ(end.status, 0) << (byte_access ? "byte access" : "reading");
-    }
-  }
-  EXPECT_EQ(folder_entries(dir.path), (std::vector<std::string>{"PIPE.CTL", "SUB", "ZERO.CTL"}));
-}
-
-// The names that lead to one file, as the settings file must be known by
-// every name that reaches it.
 TEST(DosNames, SameFileByEveryNameThatLeadsToIt) {
   ScopedTempDir dir;
   write_file("KEST.CTL", "New\r\nNew\r\n");
@@ -333,69 +337,6 @@ TEST(DosNames, SameFileByEveryNameThatLeadsToIt) {
   EXPECT_TRUE(dos::same_file("link.ctl", "kest.ctl"));  // the link's file is not there either
   EXPECT_FALSE(dos::same_file("SUB\\KEST.CTL", "kest.ctl"));
   EXPECT_FALSE(dos::same_file("KEST.CT", "kest.ctl"));
-}
-
-// ---- Byte access -----------------------------------------------------------
-
-TEST(DosByteFile, ReadsAnExistingReadOnlyFile) {
-  ScopedTempDir dir;
-  write_file("CONFIG.BBS", "0123456789");
-  ::chmod("CONFIG.BBS", 0444);
-  dos::ByteFile file("config.bbs");
-  EXPECT_EQ(file.size(), 10u);
-  char buffer[8] = {};
-  EXPECT_EQ(file.read_at(2, buffer, 4), 4u);
-  EXPECT_EQ(std::string(buffer, 4), "2345");
-  EXPECT_EQ(file.read_at(7, buffer, 8), 3u);  // short read at the end
-  EXPECT_EQ(std::string(buffer, 3), "789");
-  EXPECT_EQ(file.read_at(50, buffer, 8), 0u);
-  EXPECT_EQ(mode_of("CONFIG.BBS"), 0444u);
-}
-
-TEST(DosByteFile, CreatesAMissingFileEmpty) {
-  ScopedTempDir dir;
-  {
-    dos::ByteFile file("Config.Bbs");
-    EXPECT_EQ(file.size(), 0u);
-    char c;
-    EXPECT_EQ(file.read_at(0, &c, 1), 0u);
-  }
-  EXPECT_EQ(read_file("Config.Bbs"), "");
-  EXPECT_EQ(failure_kind([] { dos::ByteFile f("NODIR\\CONFIG.BBS"); }), FailureKind::unusable_name);
-  ::mkdir("SUB", 0755);
-  EXPECT_EQ(failure_kind([] { dos::ByteFile f("SUB"); }), FailureKind::unusable_name);
-}
-
-// A link that leads nowhere is a missing file, but one that is never made:
-// no link can have a file created for it, in a folder of anyone's.
-TEST(DosByteFile, ADanglingLinkReadsAsEmptyAndMakesNoFile) {
-  ScopedTempDir dir;
-  ::mkdir("ELSEWHERE", 0755);
-  ASSERT_EQ(::symlink("ELSEWHERE/config.bbs", "config.bbs"), 0);
-  {
-    dos::ByteFile file("CONFIG.BBS");
-    EXPECT_EQ(file.size(), 0u);
-    char c;
-    EXPECT_EQ(file.read_at(0, &c, 1), 0u);
-  }
-  EXPECT_EQ(folder_entries("ELSEWHERE"), std::vector<std::string>{});
-  write_file("ELSEWHERE/config.bbs", "0123");
-  dos::ByteFile file("CONFIG.BBS");  // the link followed once its file is there
-  EXPECT_EQ(file.size(), 4u);
-}
-
-// A set being read holds a shared lock, which a writer in place waits for.
-TEST(DosInputFile, HoldsASharedLockWhileOpen) {
-  ScopedTempDir dir;
-  write_file("SET.CTL", "set");
-  FileHandle other(::open("SET.CTL", O_RDONLY | O_CLOEXEC));
-  {
-    dos::InputFile file("set.ctl");
-    EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(::flock(other.get(), LOCK_SH | LOCK_NB), 0);  // readers share it
-    ::flock(other.get(), LOCK_UN);
-  }
-  EXPECT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
 }
 
 }  // namespace
