@@ -1,7 +1,8 @@
 #include "picker/template_output.h"
 
-#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/file_writing.h"
+#include "platform/dos/name_lookup.h"
 
 std::string read_template_file(std::string_view dos_name) {
   std::string bytes = read_bounded_file(dos_name, template_file_bound);
