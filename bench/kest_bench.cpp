@@ -1,11 +1,13 @@
 // Measures what a run of tolva and a keystroke in veltran cost, each beside
 // its floor (what the same work costs at the least), and prints one table.
 //
-//   kest_bench --build DIR --bare PROGRAM --work DIR [--memory DIR] [--runs N] [--frames N]
+//   kest_bench --build DIR --tools DIR --work DIR [--memory DIR] [--runs N] [--frames N]
 //              [--term TERM] [--dump]
 //
-// DIR/tolva and DIR/veltran are measured; PROGRAM is the bare curses program
-// (bench/bare_curses.cpp).  The work folder must hold config.bbs with area
+// DIR/tolva and DIR/veltran are measured; the tools folder holds the
+// bench's own programs: bare_curses (the floor of the editor's start),
+// floor_replace and floor_replace_static (the floor of a run of tolva) and
+// peak_memory (one child's peak memory).  The work folder must hold config.bbs with area
 // records for areas 1 to 25; everything else is written here.  The memory
 // folder (tmpfs; the work folder when not given) takes the timed batch runs.  Exit status:
 // 0 when every goal holds, 2 when one does not, 1 when a measurement failed.
@@ -264,6 +266,27 @@ class PtyRun {
     return b;
   }
 
+  /// Sends one key's bytes and collects the reply until `text` is in it,
+  /// however long that takes (up to 20 s): a slow reply is measured, not
+  /// taken for none.  first is when the reply's first byte came.
+  Burst key_until(const std::string& bytes, const std::string& text) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      fail("cannot write to the pseudo-terminal");
+    Burst b;
+    b.first = b.last = Clock::now();
+    Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
+    while (b.bytes.find(text) == std::string::npos) {
+      if (eof_ || Clock::now() > limit) fail("no \"" + text + "\" in the reply to a key");
+      Burst more = drain(50);
+      if (more.bytes.empty()) continue;
+      if (b.bytes.empty()) b.first = more.first;
+      b.bytes += more.bytes;
+      b.last = more.last;
+    }
+    if (dump) show(bytes, b.bytes);
+    return b;
+  }
+
   /// With --dump, every key and the reply go to standard error, escaped.
   static inline bool dump = false;
   static void show(const std::string& key, const std::string& reply) {
@@ -347,6 +370,7 @@ long long bytes_written(pid_t pid) {
 
 struct CopyCost {
   double confirm_s = 0;           ///< confirming key to the first byte of the reply, median
+  double confirm_max_s = 0;       ///< the slowest confirming key
   double unchanged_s = 0;         ///< a key that changes nothing, the same way, median
   long long change_bytes = 0;     ///< written to files by one change, the largest
   long long unchanged_bytes = 0;  ///< written to files by keys that change nothing, all
@@ -386,9 +410,10 @@ CopyCost rescue_copy_cost(const std::string& veltran, const std::string& dir,
     expect_text(v.key("\r"), "Is this ok?", "confirmation");
     before = bytes_written(v.pid());
     sent = Clock::now();
-    Burst yes = v.key("Y", 100);
+    // However long the flush takes (a busy disk), the reply is waited for
+    // and its time is one more sample.
+    Burst yes = v.key_until("Y", "Echo Options");
     confirm.push_back(seconds_between(sent, yes.first));
-    expect_text(yes, "Echo Options", "echo screen after the change");
     cost.change_bytes =
         std::max(cost.change_bytes, bytes_written(v.pid()) - before - (long long)yes.bytes.size());
   }
@@ -399,6 +424,7 @@ CopyCost rescue_copy_cost(const std::string& veltran, const std::string& dir,
   v.key("Q", quick);
   v.finish();
   cost.confirm_s = median(confirm);
+  cost.confirm_max_s = *std::max_element(confirm.begin(), confirm.end());
   cost.unchanged_s = median(unchanged);
   return cost;
 }
@@ -452,9 +478,10 @@ void print_table(const std::vector<Row>& rows) {
 }
 
 struct Options {
-  std::string build, bare, work, memory, term = "xterm-256color", cat = "/bin/cat";
+  std::string build, tools, work, memory, term = "xterm-256color", cat = "/bin/cat";
   int runs = 301;
-  int frames = 21;
+  int frames = 31;
+  int memory_runs = 11;
 };
 
 Options parse(int argc, char** argv) {
@@ -467,8 +494,8 @@ Options parse(int argc, char** argv) {
     };
     if (a == "--build")
       o.build = value();
-    else if (a == "--bare")
-      o.bare = value();
+    else if (a == "--tools")
+      o.tools = value();
     else if (a == "--work")
       o.work = value();
     else if (a == "--memory")
@@ -486,15 +513,15 @@ Options parse(int argc, char** argv) {
     else
       fail("unknown argument " + a);
   }
-  if (o.build.empty() || o.bare.empty() || o.work.empty())
+  if (o.build.empty() || o.tools.empty() || o.work.empty())
     fail(
-        "usage: kest_bench --build DIR --bare PROGRAM --work DIR [--memory DIR] [--runs N] "
+        "usage: kest_bench --build DIR --tools DIR --work DIR [--memory DIR] [--runs N] "
         "[--frames N] "
         "[--term TERM] [--dump]");
   if (o.runs < 1 || o.frames < 1) fail("--runs and --frames take a positive count");
   if (o.memory.empty()) o.memory = o.work;
   // The programs start in other folders: their names must not depend on ours.
-  for (std::string* path : {&o.build, &o.bare, &o.work, &o.memory, &o.cat}) {
+  for (std::string* path : {&o.build, &o.tools, &o.work, &o.memory, &o.cat}) {
     char* full = realpath(path->c_str(), nullptr);
     if (full == nullptr) fail("cannot find " + *path);
     *path = full;
@@ -503,131 +530,206 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-int bench(const Options& o) {
-  const std::string tolva = o.build + "/tolva", veltran = o.build + "/veltran";
-  const std::string set = full_origin_set();
+// ---------------------------------------------------------------------------
+// The measurements: one function each, each returning its rows
+
+/// What every measurement needs: the options, the programs, the full set.
+struct Bench {
+  const Options& o;
+  std::string tolva, veltran, bare, floor, floor_static, peak;
+  std::string set;  ///< the full origin set
+  explicit Bench(const Options& options)
+      : o(options),
+        tolva(o.build + "/tolva"),
+        veltran(o.build + "/veltran"),
+        bare(o.tools + "/bare_curses"),
+        floor(o.tools + "/floor_replace"),
+        floor_static(o.tools + "/floor_replace_static"),
+        peak(o.tools + "/peak_memory"),
+        set(full_origin_set()) {}
+};
+
+/// A row with a goal: `holds` says whether the goal holds.
+Row goal(Row r, bool holds) {
+  r.holds = yes_no(holds);
+  return r;
+}
+Row report(Row r) {
+  r.goal = "report";
+  r.holds = "-";
+  return r;
+}
+
+/// A folder in `where` with the full set in it as SETS.CTL.
+std::string folder_with_set(const Bench& b, const std::string& where, const std::string& name) {
+  const std::string dir = where + "/" + name;
+  make_dir(dir);
+  write_file(dir + "/SETS.CTL", b.set);
+  return dir;
+}
+
+/// tolva against cat of the same file, with the floor beside them: in the
+/// memory folder, where the flushes that replacing echoorig.ctl makes cost
+/// next to nothing, so that the ratio is the program's own; then in the
+/// work folder on disk, where those flushes are part of what a run costs.
+std::vector<Row> tolva_against_cat(const Bench& b) {
+  const Options& o = b.o;
   std::vector<Row> rows;
-  bool all_hold = true;
-  auto goal_row = [&](Row r, bool holds) {
-    r.holds = yes_no(holds);
-    all_hold = all_hold && holds;
-    rows.push_back(r);
-  };
-
-  // tolva against cat of the same file: in the memory folder, where the
-  // flushes to disk that replacing echoorig.ctl makes cost next to nothing,
-  // so that the ratio is the program's own; then in the work folder on disk,
-  // where those flushes are part of what a run costs.
-  auto against_cat = [&](const std::string& where) {
-    const std::string plain = where + "/plain";
-    make_dir(plain);
-    write_file(plain + "/SETS.CTL", set);
-    std::fprintf(stderr, "tolva against cat in %s, %d runs each...\n", where.c_str(), o.runs);
-    return alternate(
-        o.runs,
-        [&] {
-          return run_program({tolva, "SETS.CTL"}, plain);
-        },
-        [&] {
-          return run_program({o.cat, "SETS.CTL"}, plain);
-        });
-  };
-  Pair pick = against_cat(o.memory);
-  goal_row({"tolva, full set (25 x 35), median wall time", ms(pick.a), ms(pick.b) + " cat",
-            ratio(pick.a / pick.b), "<= 1.5x", ""},
-           pick.a / pick.b <= 1.5);
-  if (o.memory != o.work) {
-    Pair on_disk = against_cat(o.work);
-    rows.push_back({"tolva, full set, on disk (flushes echoorig.ctl)", ms(on_disk.a),
-                    ms(on_disk.b) + " cat", ratio(on_disk.a / on_disk.b), "report", "-"});
-  }
-
-  // The batch modes that write nothing the BBS reads, each against cat of
-  // what it reads: the check and the export of the full set (the export
-  // with the area names from config.bbs), and the import of that text.
-  const std::string batch = o.memory + "/batch";
-  make_dir(batch);
-  write_file(batch + "/SETS.CTL", set);
-  write_file(batch + "/KEST.CTL", "Bench BBS\r\nconfig.bbs\r\n");
-  write_file(batch + "/config.bbs", read_file(o.work + "/config.bbs"));
-  std::fprintf(stderr, "tolva --check and veltran --export against cat, %d runs each...\n", o.runs);
-  Pair check = alternate(
+  const std::string plain = folder_with_set(b, o.memory, "plain");
+  std::fprintf(stderr, "tolva against cat in %s, %d runs each...\n", o.memory.c_str(), o.runs);
+  Pair pick = alternate(
       o.runs,
       [&] {
-        return run_program({tolva, "--check=2:280/464", "SETS.CTL"}, batch);
+        return run_program({b.tolva, "SETS.CTL"}, plain);
       },
       [&] {
-        return run_program({o.cat, "SETS.CTL"}, batch);
+        return run_program({o.cat, "SETS.CTL"}, plain);
       });
-  goal_row({"tolva --check, full set, median wall time", ms(check.a), ms(check.b) + " cat",
-            ratio(check.a / check.b), "<= 2x", ""},
-           check.a / check.b <= 2);
+  rows.push_back(goal({"tolva, full set (25 x 35), median wall time", ms(pick.a),
+                       ms(pick.b) + " cat", ratio(pick.a / pick.b), "<= 1.0x", ""},
+                      pick.a / pick.b <= 1.0));
+  // The floor: the same safe replace in a few lines of C, as the system
+  // links a C program and with the C library built in.
+  const std::string floor_dir = folder_with_set(b, o.memory, "floor");
+  std::fprintf(stderr, "the floor program against cat, %d runs each...\n", o.runs);
+  Pair floor = alternate(
+      o.runs,
+      [&] {
+        return run_program({b.floor, "SETS.CTL"}, floor_dir);
+      },
+      [&] {
+        return run_program({o.cat, "SETS.CTL"}, floor_dir);
+      });
+  rows.push_back(report({"floor: the same replace in C, median wall time", ms(floor.a),
+                         ms(floor.b) + " cat", ratio(floor.a / floor.b), "", ""}));
+  Pair floor_static = alternate(
+      o.runs,
+      [&] {
+        return run_program({b.floor_static, "SETS.CTL"}, floor_dir);
+      },
+      [&] {
+        return run_program({o.cat, "SETS.CTL"}, floor_dir);
+      });
+  rows.push_back(
+      report({"floor, C library built in (static-pie)", ms(floor_static.a),
+              ms(floor_static.b) + " cat", ratio(floor_static.a / floor_static.b), "", ""}));
+  if (o.memory != o.work) {
+    const std::string disk = folder_with_set(b, o.work, "plain");
+    std::fprintf(stderr, "tolva against cat in %s, %d runs each...\n", o.work.c_str(), o.runs);
+    Pair on_disk = alternate(
+        o.runs,
+        [&] {
+          return run_program({b.tolva, "SETS.CTL"}, disk);
+        },
+        [&] {
+          return run_program({o.cat, "SETS.CTL"}, disk);
+        });
+    rows.push_back(report({"tolva, full set, on disk (flushes echoorig.ctl)", ms(on_disk.a),
+                           ms(on_disk.b) + " cat", ratio(on_disk.a / on_disk.b), "", ""}));
+  }
+  return rows;
+}
+
+/// The peak memory of one run of argv in dir (ru_maxrss of that child,
+/// KiB), through the small launcher: a child of the bench itself would
+/// count the bench's pages at its start.  The median of memory_runs runs.
+long peak_memory(const Bench& b, const std::vector<std::string>& argv, const std::string& dir,
+                 const std::string& input = "") {
+  const std::string out = dir + "/.peak";
+  std::vector<long> kib;
+  for (int i = 0; i < b.o.memory_runs; ++i) {
+    std::vector<std::string> command = {b.peak, out};
+    command.insert(command.end(), argv.begin(), argv.end());
+    run_program(command, dir, input);
+    kib.push_back(std::stol(read_file(out)));
+  }
+  unlink(out.c_str());
+  std::sort(kib.begin(), kib.end());
+  return kib[kib.size() / 2];
+}
+
+/// Each program's own peak memory against cat's on the same file.
+std::vector<Row> peak_memories(const Bench& b) {
+  const std::string dir = folder_with_set(b, b.o.memory, "peak");
+  std::fprintf(stderr, "peak memory of each program, %d runs each...\n", b.o.memory_runs);
+  const long tolva = peak_memory(b, {b.tolva, "SETS.CTL"}, dir);
+  const long cat = peak_memory(b, {b.o.cat, "SETS.CTL"}, dir);
+  const long floor = peak_memory(b, {b.floor, "SETS.CTL"}, dir);
+  const long floor_static = peak_memory(b, {b.floor_static, "SETS.CTL"}, dir);
+  const long exported = peak_memory(b, {b.veltran, "--export", "SETS.CTL"}, dir);
+  // What the launcher hands on: a run of the static floor can need no less.
+  return {
+      goal({"tolva: peak memory (maxrss of the run)", kib(tolva), kib(cat) + " cat",
+            ratio(double(tolva) / cat), "<= 1.25x", ""},
+           tolva <= 1.25 * cat),
+      report({"floor: peak memory", kib(floor), kib(cat) + " cat", ratio(double(floor) / cat), "",
+              ""}),
+      report({"floor, C library built in: peak memory", kib(floor_static), kib(cat) + " cat",
+              ratio(double(floor_static) / cat), "", ""}),
+      report({"veltran --export: peak memory", kib(exported), kib(cat) + " cat",
+              ratio(double(exported) / cat), "", ""}),
+  };
+}
+
+/// The batch modes that write nothing the BBS reads, each against cat of
+/// what it reads: the check and the export of the full set (the export
+/// with the area names from config.bbs), and the import of that text.
+std::vector<Row> batch_modes(const Bench& b) {
+  const Options& o = b.o;
+  std::vector<Row> rows;
+  const std::string batch = folder_with_set(b, o.memory, "batch");
+  write_file(batch + "/KEST.CTL", "Bench BBS\r\nconfig.bbs\r\n");
+  write_file(batch + "/config.bbs", read_file(o.work + "/config.bbs"));
+  auto against_cat = [&](const std::string& figure, const std::vector<std::string>& command,
+                         const std::vector<std::string>& cat_args, const std::string& floor_name,
+                         const std::string& input = "") {
+    std::vector<std::string> cat = {o.cat};
+    cat.insert(cat.end(), cat_args.begin(), cat_args.end());
+    Pair p = alternate(
+        o.runs, [&] { return run_program(command, batch, input); },
+        [&] { return run_program(cat, batch, input); });
+    rows.push_back(
+        goal({figure, ms(p.a), ms(p.b) + " " + floor_name, ratio(p.a / p.b), "<= 1.5x", ""},
+             p.a / p.b <= 1.5));
+  };
+  std::fprintf(stderr, "tolva --check and veltran --export against cat, %d runs each...\n", o.runs);
+  against_cat("tolva --check, full set, median wall time",
+              {b.tolva, "--check=2:280/464", "SETS.CTL"}, {"SETS.CTL"}, "cat");
   // The same with an AKA for most of the echoes, as a board in two networks
   // checks; then with the set a second time through --also, against cat of
-  // the file twice.
-  const std::vector<std::string> akas = {"--check=2:280/464", "--aka=1-10,12=21:1/100",
+  // the file twice.  run_program fails the bench on any status but 0:
+  // nothing is to be found.
+  const std::vector<std::string> akas = {b.tolva, "--check=2:280/464", "--aka=1-10,12=21:1/100",
                                          "--aka=14-20,22=46:10/5@agoranet",
                                          "--aka=24,25=1:123/45.6@fidonet"};
   auto with_akas = [&](std::vector<std::string> tail) {
-    std::vector<std::string> command = {tolva};
-    command.insert(command.end(), akas.begin(), akas.end());
+    std::vector<std::string> command = akas;
     command.insert(command.end(), tail.begin(), tail.end());
     return command;
   };
-  // run_program fails the bench on any status but 0: nothing is to be found.
-  Pair aka_check = alternate(
-      o.runs, [&] { return run_program(with_akas({"SETS.CTL"}), batch); },
-      [&] {
-        return run_program({o.cat, "SETS.CTL"}, batch);
-      });
-  goal_row({"tolva --check with 3 AKAs, full set, median wall time", ms(aka_check.a),
-            ms(aka_check.b) + " cat", ratio(aka_check.a / aka_check.b), "<= 2x", ""},
-           aka_check.a / aka_check.b <= 2);
-  Pair also_check = alternate(
-      o.runs,
-      [&] {
-        return run_program(with_akas({"--also=SETS.CTL", "SETS.CTL"}), batch);
-      },
-      [&] {
-        return run_program({o.cat, "SETS.CTL", "SETS.CTL"}, batch);
-      });
-  goal_row({"tolva --check with AKAs, the set twice (--also)", ms(also_check.a),
-            ms(also_check.b) + " cat x2", ratio(also_check.a / also_check.b), "<= 2x", ""},
-           also_check.a / also_check.b <= 2);
-  Pair exported = alternate(
-      o.runs,
-      [&] {
-        return run_program({veltran, "--export", "SETS.CTL"}, batch);
-      },
-      [&] {
-        return run_program({o.cat, "SETS.CTL"}, batch);
-      });
-  goal_row({"veltran --export, full set, median wall time", ms(exported.a), ms(exported.b) + " cat",
-            ratio(exported.a / exported.b), "<= 2x", ""},
-           exported.a / exported.b <= 2);
-  const std::string text = output_of({veltran, "--export", "SETS.CTL"}, batch);
+  against_cat("tolva --check with 3 AKAs, full set, median wall time", with_akas({"SETS.CTL"}),
+              {"SETS.CTL"}, "cat");
+  against_cat("tolva --check with AKAs, the set twice (--also)",
+              with_akas({"--also=SETS.CTL", "SETS.CTL"}), {"SETS.CTL", "SETS.CTL"}, "cat x2");
+  against_cat("veltran --export, full set, median wall time", {b.veltran, "--export", "SETS.CTL"},
+              {"SETS.CTL"}, "cat");
+  const std::string text = output_of({b.veltran, "--export", "SETS.CTL"}, batch);
   if (text.find("# area 25: Bench area 25\n") == std::string::npos)
     fail("veltran --export named no area from config.bbs");
   write_file(batch + "/sets.txt", text);
   std::fprintf(stderr, "veltran --import against cat, %d runs each...\n", o.runs);
-  Pair imported = alternate(
-      o.runs,
-      [&] {
-        return run_program({veltran, "--import", "COPY.SET"}, batch, "sets.txt");
-      },
-      [&] { return run_program({o.cat}, batch, "sets.txt"); });
-  if (read_file(batch + "/COPY.SET") != set) fail("veltran --import did not give the set back");
-  goal_row({"veltran --import of its text, median wall time", ms(imported.a),
-            ms(imported.b) + " cat", ratio(imported.a / imported.b), "<= 2x", ""},
-           imported.a / imported.b <= 2);
+  against_cat("veltran --import of its text, median wall time", {b.veltran, "--import", "COPY.SET"},
+              {}, "cat", "sets.txt");
+  if (read_file(batch + "/COPY.SET") != b.set) fail("veltran --import did not give the set back");
+  return rows;
+}
 
-  // tolva /A onto a 1 GiB echoorig.ctl against /A onto an empty one.  Each
-  // run finds its file at that size again.
-  const std::string big = o.memory + "/big", empty = o.memory + "/empty";
-  make_dir(big);
-  make_dir(empty);
-  write_file(big + "/SETS.CTL", set);
-  write_file(empty + "/SETS.CTL", set);
+/// tolva /A onto a 1 GiB echoorig.ctl against /A onto an empty one.  Each
+/// run finds its file at that size again.
+std::vector<Row> append_onto_large(const Bench& b) {
+  const Options& o = b.o;
+  const std::string big = folder_with_set(b, o.memory, "big");
+  const std::string empty = folder_with_set(b, o.memory, "empty");
   write_file(big + "/echoorig.ctl", "");
   write_file(empty + "/echoorig.ctl", "");
   const off_t gib = off_t{1} << 30;
@@ -638,7 +740,7 @@ int bench(const Options& o) {
   };
   std::fprintf(stderr, "tolva /A onto 1 GiB and onto empty, %d runs each...\n", o.runs);
   auto append_run = [&](const std::string& dir, off_t size_before) {
-    Run r = run_program({tolva, "/A", "SETS.CTL"}, dir);
+    Run r = run_program({b.tolva, "/A", "SETS.CTL"}, dir);
     struct stat st {};
     if (stat((dir + "/echoorig.ctl").c_str(), &st) != 0 || st.st_size != size_before + 25 * 66)
       fail("tolva /A did not append 25 lines to " + dir + "/echoorig.ctl");
@@ -646,18 +748,28 @@ int bench(const Options& o) {
   };
   Pair append = alternate(
       o.runs, [&] { return append_run(big, gib); }, [&] { return append_run(empty, 0); }, reset);
-  goal_row({"tolva /A onto 1 GiB echoorig.ctl, median wall time", ms(append.a),
-            ms(append.b) + " empty", ratio(append.a / append.b), "<= 1.2x", ""},
-           append.a / append.b <= 1.2);
+  // The files go at once: 1 GiB of memory is not left to the rest of the run.
+  unlink((big + "/echoorig.ctl").c_str());
+  return {goal({"tolva /A onto 1 GiB echoorig.ctl, median wall time", ms(append.a),
+                ms(append.b) + " empty", ratio(append.a / append.b), "<= 1.2x", ""},
+               append.a / append.b <= 1.2)};
+}
 
-  // veltran on a pseudo-terminal, 80 x 24.
-  const std::string bbs = o.work + "/bbs";
-  make_dir(bbs);
+/// veltran's folder for the runs on a pseudo-terminal: the full set and a
+/// KEST.CTL that names config.bbs.
+std::string editor_folder(const Bench& b) {
+  const std::string bbs = folder_with_set(b, b.o.work, "bbs");
   write_file(bbs + "/KEST.CTL", "Bench BBS\r\n..\\config.bbs\r\n");
-  write_file(bbs + "/SETS.CTL", set);
+  return bbs;
+}
 
+/// One session of veltran on a pseudo-terminal, 80 x 24: what typing,
+/// switching screens and waiting for a key send and cost.
+std::vector<Row> editor_session(const Bench& b) {
+  const Options& o = b.o;
+  const std::string bbs = editor_folder(b);
   std::fprintf(stderr, "veltran on a pseudo-terminal (TERM=%s)...\n", o.term.c_str());
-  PtyRun v({veltran}, bbs, o.term);
+  PtyRun v({b.veltran}, bbs, o.term);
   Burst main_menu = v.drain();
   if (PtyRun::dump) PtyRun::show("(start)", main_menu.bytes);
   expect_text(main_menu, "VELTRAN 1.21 (QBBS)", "main menu");
@@ -709,93 +821,128 @@ int bench(const Options& o) {
   Burst main_menu_again = v.key("D");
   expect_text(main_menu_again, "VELTRAN 1.21 (QBBS)", "main menu after the save dialog");
   v.key("Q");
-  rusage veltran_usage = v.finish();
+  v.finish();
 
   std::size_t n_char = name.size();
-  goal_row({"veltran: one character typed into a field (most of " + std::to_string(n_char) + ")",
-            bytes(char_max), bytes(existing_full.bytes.size()) + " repaint",
-            ratio(double(char_max) / existing_full.bytes.size()), "<= 32 B", ""},
-           char_max <= 32);
-  rows.push_back({"veltran: main menu, first frame from start", bytes(main_menu.bytes.size()),
-                  bytes(main_menu_full.bytes.size()) + " repaint",
-                  ratio(double(main_menu.bytes.size()) / main_menu_full.bytes.size()), "report",
-                  "-"});
-  rows.push_back(
-      {"veltran: main menu, drawn after the save dialog", bytes(main_menu_again.bytes.size()),
-       bytes(main_menu_full.bytes.size()) + " repaint",
-       ratio(double(main_menu_again.bytes.size()) / main_menu_full.bytes.size()), "report", "-"});
   // Two screens are drawn on the way (the chooser, then the echo screen):
   // the floor is a full repaint of each.
   std::size_t switch_bytes = chooser.bytes.size() + echo_screen.bytes.size();
   std::size_t switch_full = chooser_full.bytes.size() + echo_screen_full.bytes.size();
-  rows.push_back({"veltran: echo menu to echo screen (E, then A)", bytes(switch_bytes),
-                  bytes(switch_full) + " 2 repaints", ratio(double(switch_bytes) / switch_full),
-                  "report", "-"});
-  goal_row(
-      {"veltran: CPU time in 2 s of waiting for a key", ms(idle_cpu), "0 ms", "-", "< 20 ms", ""},
-      idle_cpu < 0.020);
-  goal_row(
-      {"veltran: bytes sent in 2 s of waiting for a key", bytes(idle_bytes), "0 B", "-", "0 B", ""},
-      idle_bytes == 0);
+  return {
+      goal({"veltran: one character typed into a field (most of " + std::to_string(n_char) + ")",
+            bytes(char_max), bytes(existing_full.bytes.size()) + " repaint",
+            ratio(double(char_max) / existing_full.bytes.size()), "<= 32 B", ""},
+           char_max <= 32),
+      report({"veltran: main menu, first frame from start", bytes(main_menu.bytes.size()),
+              bytes(main_menu_full.bytes.size()) + " repaint",
+              ratio(double(main_menu.bytes.size()) / main_menu_full.bytes.size()), "", ""}),
+      report({"veltran: main menu, drawn after the save dialog",
+              bytes(main_menu_again.bytes.size()), bytes(main_menu_full.bytes.size()) + " repaint",
+              ratio(double(main_menu_again.bytes.size()) / main_menu_full.bytes.size()), "", ""}),
+      report({"veltran: echo menu to echo screen (E, then A)", bytes(switch_bytes),
+              bytes(switch_full) + " 2 repaints", ratio(double(switch_bytes) / switch_full), "",
+              ""}),
+      goal({"veltran: CPU time in 2 s of waiting for a key", ms(idle_cpu), "0 ms", "-", "< 20 ms",
+            ""},
+           idle_cpu < 0.020),
+      goal({"veltran: bytes sent in 2 s of waiting for a key", bytes(idle_bytes), "0 B", "-", "0 B",
+            ""},
+           idle_bytes == 0),
+  };
+}
 
-  // Start to first complete frame, against a bare curses program.
+/// Start to first complete frame, against a bare curses program: `frames`
+/// start-ups of each, alternating, after two of each to warm the caches;
+/// then one start-up of each through the launcher for its peak memory.
+std::vector<Row> first_frame(const Bench& b) {
+  const Options& o = b.o;
+  const std::string bbs = editor_folder(b);
   std::fprintf(stderr, "start-up against a bare curses program, %d runs each...\n", o.frames);
   std::vector<double> frame, bare;
-  long bare_rss = 0;
   for (int i = 0; i < o.frames + 2; ++i) {
     for (int k = 0; k < 2; ++k) {
       if ((i % 2 == 0) == (k == 0)) {
-        PtyRun r({veltran}, bbs, o.term);
+        PtyRun r({b.veltran}, bbs, o.term);
         Burst first = r.drain();
         expect_text(first, "uit VELTRAN", "main menu");
         if (i >= 2) frame.push_back(seconds_between(r.started(), first.last));
         r.key("Q");
         r.finish();
       } else {
-        PtyRun r({o.bare}, bbs, o.term);
+        PtyRun r({b.bare}, bbs, o.term);
         Burst all = r.drain();
-        rusage u = r.finish();
-        bare_rss = std::max(bare_rss, u.ru_maxrss);
+        r.finish();
         if (i >= 2) bare.push_back(seconds_between(r.started(), all.last));
       }
     }
   }
   double frame_s = median(frame), bare_s = median(bare);
-  rows.push_back({"veltran: start to first complete frame, median", ms(frame_s),
-                  ms(bare_s) + " bare curses", ratio(frame_s / bare_s), "report", "-"});
+  // Peak memory from start to the main menu and out, each through the launcher.
+  const std::string out = bbs + "/.peak";
+  auto session_peak = [&](const std::string& program, bool quit) {
+    PtyRun r({b.peak, out, program}, bbs, o.term);
+    r.drain();
+    if (quit) r.key("Q");
+    r.finish();
+    return std::stol(read_file(out));
+  };
+  const long veltran_kib = session_peak(b.veltran, true);
+  const long bare_kib = session_peak(b.bare, false);
+  return {
+      goal({"veltran: start to first complete frame, median of " + std::to_string(o.frames),
+            ms(frame_s), ms(bare_s) + " bare curses", ratio(frame_s / bare_s), "<= 1.25x", ""},
+           frame_s / bare_s <= 1.25),
+      report({"veltran: peak memory, start to the main menu and out", kib(veltran_kib),
+              kib(bare_kib) + " bare curses", ratio(double(veltran_kib) / bare_kib), "", ""}),
+  };
+}
 
-  // The rescue copy that follows the open set, on disk and in memory.
-  {
-    const int times = 15;
-    std::fprintf(stderr, "veltran: the rescue copy of a full set, %d changes each...\n", times);
-    const std::string config_bbs = read_file(o.work + "/config.bbs");
-    CopyCost disk = rescue_copy_cost(veltran, o.work + "/rescue", config_bbs, set, o.term, times);
-    goal_row({"veltran: confirming key to rescue copy durable, full set, on disk, median",
-              ms(disk.confirm_s), ms(disk.unchanged_s) + " no change",
-              ratio(disk.confirm_s / disk.unchanged_s), "< 5 ms", ""},
-             disk.confirm_s < 0.005);
-    if (o.memory != o.work) {
-      CopyCost memory =
-          rescue_copy_cost(veltran, o.memory + "/rescue", config_bbs, set, o.term, times);
-      rows.push_back({"veltran: confirming key to rescue copy durable, full set, tmpfs, median",
-                      ms(memory.confirm_s), ms(memory.unchanged_s) + " no change",
-                      ratio(memory.confirm_s / memory.unchanged_s), "report", "-"});
-    }
-    rows.push_back({"veltran: bytes written to files per change, full set",
-                    bytes(static_cast<std::size_t>(disk.change_bytes)),
-                    bytes(set.size()) + " the set", ratio(double(disk.change_bytes) / set.size()),
-                    "report", "-"});
-    goal_row({"veltran: bytes written to files by keys that change nothing",
-              bytes(static_cast<std::size_t>(disk.unchanged_bytes)), "0 B", "-", "0 B", ""},
-             disk.unchanged_bytes == 0);
+/// The rescue copy that follows the open set, on disk and in memory.
+std::vector<Row> rescue_copy(const Bench& b) {
+  const Options& o = b.o;
+  const int times = 15;
+  std::fprintf(stderr, "veltran: the rescue copy of a full set, %d changes each...\n", times);
+  const std::string config_bbs = read_file(o.work + "/config.bbs");
+  CopyCost disk = rescue_copy_cost(b.veltran, o.work + "/rescue", config_bbs, b.set, o.term, times);
+  std::vector<Row> rows = {
+      goal({"veltran: confirming key to rescue copy durable, full set, on disk, median",
+            ms(disk.confirm_s), ms(disk.unchanged_s) + " no change",
+            ratio(disk.confirm_s / disk.unchanged_s), "< 5 ms", ""},
+           disk.confirm_s < 0.005),
+      report({"veltran: slowest confirming key, on disk (of " + std::to_string(times) + ")",
+              ms(disk.confirm_max_s), ms(disk.unchanged_s) + " no change",
+              ratio(disk.confirm_max_s / disk.unchanged_s), "", ""}),
+  };
+  if (o.memory != o.work) {
+    CopyCost memory =
+        rescue_copy_cost(b.veltran, o.memory + "/rescue", config_bbs, b.set, o.term, times);
+    rows.push_back(
+        report({"veltran: confirming key to rescue copy durable, full set, tmpfs, median",
+                ms(memory.confirm_s), ms(memory.unchanged_s) + " no change",
+                ratio(memory.confirm_s / memory.unchanged_s), "", ""}));
   }
+  rows.push_back(
+      report({"veltran: bytes written to files per change, full set",
+              bytes(static_cast<std::size_t>(disk.change_bytes)), bytes(b.set.size()) + " the set",
+              ratio(double(disk.change_bytes) / b.set.size()), "", ""}));
+  rows.push_back(
+      goal({"veltran: bytes written to files by keys that change nothing",
+            bytes(static_cast<std::size_t>(disk.unchanged_bytes)), "0 B", "-", "0 B", ""},
+           disk.unchanged_bytes == 0));
+  return rows;
+}
 
-  rows.push_back({"tolva: peak memory (maxrss)", kib(pick.a_rss), kib(pick.b_rss) + " cat",
-                  ratio(double(pick.a_rss) / pick.b_rss), "report", "-"});
-  rows.push_back({"veltran: peak memory (maxrss), whole session", kib(veltran_usage.ru_maxrss),
-                  kib(bare_rss) + " bare curses", ratio(double(veltran_usage.ru_maxrss) / bare_rss),
-                  "report", "-"});
-
+int bench(const Options& o) {
+  const Bench b(o);
+  std::vector<Row> rows;
+  using Measurement = std::vector<Row> (*)(const Bench&);
+  for (Measurement m : {tolva_against_cat, peak_memories, batch_modes, append_onto_large,
+                        editor_session, first_frame, rescue_copy}) {
+    std::vector<Row> more = m(b);
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
+  const bool all_hold =
+      std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.holds == "no"; });
   std::printf("\n");
   print_table(rows);
   std::printf("\nterminal %s, 80 x 24; %d timed runs per program; batch runs in %s%s\n",

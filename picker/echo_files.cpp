@@ -168,6 +168,7 @@ OutputPlan plan_each_files(const DrawnSets& drawn, std::string_view pattern,
     file.name = each_file_name(pattern, area, echo.tag);
     file.bytes = each_file_bytes(echo, format);
     file.index = index_name_of(file.name);
+    file.utf8 = format.utf8;
     plan.files.push_back(std::move(file));
     of_file.push_back(&echo);
   }

@@ -4,6 +4,7 @@
 
 #include "picker/echo_files.h"
 #include "picker/synchronet_subs.h"
+#include "picker/template_output.h"
 
 OutputPlan plan_echo_outputs(std::string_view command_line, std::uint64_t seed,
                              std::span<const std::string> also, const EchoOutputs& outputs,
@@ -18,9 +19,11 @@ OutputPlan plan_echo_outputs(std::string_view command_line, std::uint64_t seed,
     request.set_in_hand = pc_bytes(outputs.synchronet);
     return plan_synchronet(drawn, request.set_in_hand);
   }
-  // --template is taken by the options; its text is made on the templates'
-  // own branch, which plans it here.
-  throw std::logic_error("--template is not part of this build");
+  const std::string template_name = pc_bytes(outputs.template_file);
+  const std::string output_name = outputs.output.empty() ? "" : pc_bytes(outputs.output);
+  request.set_in_hand = template_name;
+  return plan_template(drawn, template_name, output_name,
+                       outputs.utf8 ? OriginCharset::utf8 : OriginCharset::cp437);
 }
 
 void write_echo_outputs(std::string_view command_line, std::uint64_t seed,

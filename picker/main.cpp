@@ -49,7 +49,13 @@ int main(int argc, char** argv) {
   // --verbose: the seed, so that --seed=N repeats this run byte for byte.
   // A run on a screen clears it at its end: there the seed is told once the
   // screen is done, so that it stays in view.
-  const bool screen_run = options.mode == PickerMode::run && on_a_terminal() && !options.quiet;
+  // A template's text on standard output is the run's whole output: no
+  // screen around it, and shown as the dry run shows it (on a terminal by
+  // its glyphs, never as raw bytes), which is all such a run does.
+  const bool template_to_output =
+      !options.outputs.template_file.empty() && options.outputs.output.empty();
+  const bool screen_run =
+      options.mode == PickerMode::run && !template_to_output && on_a_terminal() && !options.quiet;
   auto tell_seed = [&] {
     if (options.verbose) std::cerr << "seed " << seed << std::endl;
   };
@@ -63,16 +69,18 @@ int main(int argc, char** argv) {
       }
       return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also);
     case PickerMode::check:
-      return check_run({options.address, options.akas}, options.command_line, batch, options.also);
+      return check_run({options.address, options.akas, options.outputs.check_for},
+                       options.command_line, batch, options.also);
     case PickerMode::run: break;
+  }
+  if (template_to_output) {
+    return dry_run(options.command_line, seed, ::isatty(STDOUT_FILENO), batch, options.also,
+                   options.outputs, options.verbose);
   }
   // The screen says what the PC program said; where standard error is no
   // terminal (cron's mail, a log), or --quiet silences the screen, the cause
   // of a failure goes there too.
-  // A template's text on standard output is the run's output: no screen
-  // around it.
-  const bool quiet =
-      options.quiet || (!options.outputs.template_file.empty() && options.outputs.output.empty());
+  const bool quiet = options.quiet;
   // An output in place of echoorig.ctl is no part of the PC program's
   // screen: its refusals (every bad line) are told on a terminal too.
   const bool causes = quiet || !::isatty(STDERR_FILENO) || options.outputs.any();

@@ -19,9 +19,6 @@ enum class PickerMode {
   check,    ///< --check=ADDRESS: reports the origin lines that would not do
 };
 
-/// The FTN software whose limits --check --for measures lines with.
-enum class CheckTarget { ftn, synchronet, mystic, golded };
-
 /// Where the run's lines go when not to echoorig.ctl: the outputs for
 /// today's FTN software, and what they take.  Names are as given (UTF-8
 /// from the host), never upper-cased: the other software names its files
@@ -35,7 +32,7 @@ struct EchoOutputs {
   std::string synchronet;     ///< --synchronet: msgs.ini, set in place
   std::string template_file;  ///< --template
   std::string output;         ///< --output: where the template's text goes; empty: standard output
-  CheckTarget check_for = CheckTarget::ftn;  ///< --for, with --check
+  CheckTarget check_for = CheckTarget::ftn;  ///< --for, with --check (see origin_check.h)
   /// True when one of --each, --synchronet or --template takes the place of
   /// echoorig.ctl.
   bool any() const { return !each.empty() || !synchronet.empty() || !template_file.empty(); }

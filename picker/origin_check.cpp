@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "picker/picker.h"
 #include "platform/dos/dos_name.h"
@@ -267,6 +266,36 @@ void byte_findings(std::string_view text, int slot, int line, std::vector<Origin
   }
 }
 
+/// What the target software of the check finds in a line beyond the FTN
+/// origin line: its own field's limit, or what its reader changes.
+void target_findings(std::string_view text, CheckTarget target, int slot, int line,
+                     std::vector<OriginFinding>& found) {
+  auto too_long = [&](std::string_view field) {
+    if (text.size() <= origin_field_limit) return;
+    found.push_back({slot, line,
+                     std::to_string(text.size()) + " characters, " +
+                         std::to_string(text.size() - origin_field_limit) + " over the " +
+                         std::to_string(origin_field_limit) + " " + std::string(field) + " holds"});
+  };
+  const bool blank_in_front = !text.empty() && text.front() == ' ';
+  switch (target) {
+    case CheckTarget::ftn: break;
+    case CheckTarget::synchronet:
+      too_long("that Synchronet's fidonet_origin=");
+      if (blank_in_front) {
+        found.push_back({slot, line, "a blank in front, which Synchronet's msgs.ini reader drops"});
+      }
+      break;
+    case CheckTarget::mystic: too_long("that Mystic's Origin field"); break;
+    case CheckTarget::golded:
+      if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        found.push_back({slot, line, "double quotes around it, which GoldED+ strips"});
+      }
+      if (blank_in_front) found.push_back({slot, line, "a blank in front, which GoldED+ drops"});
+      break;
+  }
+}
+
 /// An LF inside a line of a CR LF file: the line rule ends the line there.
 bool cut_by_lone_lf(const LineEnds* ends, int slot, int line) {
   if (ends == nullptr || !ends->cr) return false;
@@ -315,6 +344,7 @@ void echo_findings(const EchoTable& table, int slot, const CheckAddresses& addre
       found.push_back({slot, line, "empty origin line"});
       continue;
     }
+    target_findings(text, addresses.target, slot, line, found);
     for (int earlier = 1; earlier < line; ++earlier) {
       if (texts[earlier] == text) {
         found.push_back(

@@ -48,11 +48,26 @@ struct Aka {
 /// reason in `why`, for anything else.
 std::optional<Aka> aka_of(std::string_view text, std::string& why);
 
+/// The FTN software whose limits the check measures lines with (--for):
+/// - ftn: the 79-character FTN origin line with the echo's address, which
+///   gateways keep whole and most software cuts silently beyond;
+/// - synchronet: that, and the 50 characters of SBBSecho's fidonet_origin=
+///   in msgs.ini, whose reader drops blanks in front;
+/// - mystic: that, and the 50 characters of a message base's Origin field;
+/// - golded: that, and what GoldED+ changes when it reads a line: double
+///   quotes around it, which it strips, and blanks in front, which it drops.
+enum class CheckTarget { ftn, synchronet, mystic, golded };
+
+/// How many characters the origin field of Synchronet's and Mystic's
+/// message areas holds.
+inline constexpr std::size_t origin_field_limit = 50;
+
 /// The addresses the echoes are measured with: an AKA's for its areas, the
-/// main one for the rest.
+/// main one for the rest; and the software whose limits apply.
 struct CheckAddresses {
-  std::string main;            ///< --check's
-  std::vector<Aka> akas = {};  ///< --aka's, no area in two of them
+  std::string main;                       ///< --check's
+  std::vector<Aka> akas = {};             ///< --aka's, no area in two of them
+  CheckTarget target = CheckTarget::ftn;  ///< --for's
   /// The address of the echo of `area_number`, and whether it is an AKA.
   const std::string& for_area(double area_number, bool* is_aka = nullptr) const;
 };
@@ -77,6 +92,7 @@ struct OriginFinding {
 ///   for it);
 /// - an echo with no origin lines, which gives echoorig.ctl no line;
 /// - a line too long as an FTN origin line with its echo's address;
+/// - what the target of the addresses adds (see CheckTarget);
 /// - an empty line (blanks only);
 /// - a line whose text an earlier line of the same echo already has (a
 ///   repeat is drawn as often as a line of its own, so its text comes up

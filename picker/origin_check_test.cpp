@@ -329,3 +329,44 @@ TEST(OriginCheck, ACleanSetHasNoFinding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each target measures the same lines by what its software does with them;
+// the FTN origin line's 79 characters apply to every one, as the packet
+// carries it.
+TEST(OriginCheck, EachTargetMeasuresWhatItsSoftwareDoes) {
+  const std::string line_50(50, 'x'), line_51(51, 'x');
+  struct Case {
+    CheckTarget target;
+    std::vector<std::string> lines;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {CheckTarget::ftn, {line_51, "\"Quoted BBS\"", " Blank in front"}, {}},
+      {CheckTarget::synchronet,
+       {line_50, line_51, "\"Quoted BBS\"", " Blank in front"},
+       {"SETS.CTL:12:2: 51 characters, 1 over the 50 that Synchronet's fidonet_origin= holds",
+        "SETS.CTL:12:4: a blank in front, which Synchronet's msgs.ini reader drops"}},
+      {CheckTarget::mystic,
+       {line_50, line_51, " Blank in front"},
+       {"SETS.CTL:12:2: 51 characters, 1 over the 50 that Mystic's Origin field holds"}},
+      {CheckTarget::golded,
+       {line_51, "\"Quoted BBS\"", "\"", "\"Half quoted", " Blank in front"},
+       {"SETS.CTL:12:2: double quotes around it, which GoldED+ strips",
+        "SETS.CTL:12:5: a blank in front, which GoldED+ drops"}},
+      // The 79 characters with the address still apply, after the field's.
+      {CheckTarget::synchronet,
+       {std::string(60, 'y')},
+       {"SETS.CTL:12:1: 83 characters as an origin line, 4 over 79",
+        "SETS.CTL:12:1: 60 characters, 10 over the 50 that Synchronet's fidonet_origin= holds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.target));
+    CheckAddresses addresses{"2:280/464"};
+    addresses.target = c.target;
+    EXPECT_EQ(report({{12, c.lines}}, addresses), c.found);
+  }
+}
+
+}  // namespace

@@ -94,15 +94,16 @@ std::string shown_target(const PlannedFile& file) {
   return file.name.empty() ? "standard output" : dos::shown_name(file.name);
 }
 
-/// Bytes as a terminal shows them best: CP437 glyphs in UTF-8, LF line ends.
-std::string readable_bytes(std::string_view bytes) {
+/// Bytes as a terminal shows them best: CP437 glyphs in UTF-8 (UTF-8 with
+/// its control characters as glyphs), LF line ends.
+std::string readable_bytes(std::string_view bytes, bool utf8) {
   std::string out;
   while (!bytes.empty()) {
     std::size_t end = bytes.find('\n');
     std::string_view line = bytes.substr(0, end);
     bool ended = end != std::string_view::npos;
     if (ended && line.ends_with('\r')) line.remove_suffix(1);
-    out += cp437_to_utf8(line);
+    out += utf8 ? control_glyphs(line) : cp437_to_utf8(line);
     if (ended) out += '\n';
     bytes.remove_prefix(ended ? end + 1 : bytes.size());
   }
@@ -154,7 +155,7 @@ void show_plan(const OutputPlan& plan, bool readable, std::ostream& out, std::os
   refuse_files_past_size_limit(plan);
   for (const PlannedFile& file : plan.files) {
     if (plan.per_echo) out << "==> " << shown_target(file) << " <==\n";
-    out << (readable ? readable_bytes(file.bytes) : file.bytes);
+    out << (readable ? readable_bytes(file.bytes, file.utf8) : file.bytes);
     if (file.index_there) {
       err << "tolva: " << dos::shown_name(file.index) << " would be removed (GoldED+'s index of "
           << shown_target(file) << ")\n";

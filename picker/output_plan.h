@@ -69,6 +69,7 @@ struct PlannedFile {
   std::string bytes;         ///< its whole new content
   std::string index;         ///< a file to remove once it is written (GoldED+'s .sdx); empty: none
   bool index_there = false;  ///< the index was there when the plan was checked
+  bool utf8 = false;         ///< its bytes are UTF-8 (--charset=utf-8), not the PC's
   /// For a file edited in place (msgs.ini): what it held when it was read,
   /// and the most bytes it may hold.  It is written only while it still
   /// holds them, so that a change another program made since is not lost.

@@ -1,8 +1,7 @@
 #include "picker/picker.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <bit>
 #include <cstdlib>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "platform/process/failure.h"
 #include "platform/text/cp437.h"
 #include "platform/text/pc_colours.h"
+#include "shared/number_text.h"
 
 namespace {
 constexpr std::string_view makers_notice = "Random origin lines for QBBS echo areas, by KEST";
@@ -105,30 +105,45 @@ PickerRequest take_request(std::string_view command_line, std::span<const std::s
   return request;
 }
 
-double OriginGenerator::next() {
-  // The top 53 bits: every double in [0, 1) that step can hold, evenly.
-  return static_cast<double>(engine() >> 11) * 0x1.0p-53;
-}
+std::uint64_t OriginGenerator::next() { return engine() >> 11; }
 
 // ---------------------------------------------------------------------------
 // Choosing a line and building the output line
 
-int draw_origin_line(double u, int origin_count) {
-  // Rounded, u * (count + 1) runs from 0 to count + 1, the two ends half as
-  // likely as the steps between; 0 counts as line 1 and count + 1 as the
-  // last line, which so come up half again as often.
-  int r = static_cast<int>(std::floor(u * (origin_count + 1) + 0.5));
-  // An entry without lines still takes its draw (nothing is written for
-  // it); it gets line 1 too, so that the line is always one of the table's.
-  return std::clamp(r, 1, std::max(origin_count, 1));
+namespace {
+
+/// `v` rounded to 53 significant bits, to the nearest and from two equally
+/// near to the even one, as a double holds it.
+std::uint64_t as_double_rounds(std::uint64_t v) {
+  const int width = 64 - std::countl_zero(v);
+  if (width <= 53) return v;
+  const int cut = width - 53;
+  const std::uint64_t rest = v & ((std::uint64_t{1} << cut) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (cut - 1);
+  std::uint64_t kept = v >> cut;
+  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  return kept << cut;
 }
 
-std::string area_number_text(double area_number) {
-  char text[512];
-  auto [end, error] =
-      std::to_chars(text, text + sizeof text, area_number + 0.0, std::chars_format::fixed);
-  return error == std::errc() ? std::string(text, end) : "0";
+}  // namespace
+
+int draw_origin_line(std::uint64_t draw, int origin_count) {
+  // Rounded, u * (count + 1) runs from 0 to count + 1, the two ends half as
+  // likely as the steps between; 0 counts as line 1 and count + 1 as the
+  // last line, which so come up half again as often.  In units of 2^-53:
+  // the product (below 2^59) and the sum with one half (2^52) are each
+  // rounded to a double's 53 bits, and the whole part is what lies above
+  // bit 53.  An entry without lines still takes its draw (nothing is
+  // written for it); it gets line 1 too, so that the line is always one of
+  // the table's.
+  if (origin_count <= 0) return 1;
+  const std::uint64_t steps = static_cast<std::uint64_t>(origin_count) + 1;
+  const std::uint64_t scaled = as_double_rounds((draw & (draw_span - 1)) * steps);
+  const std::uint64_t lifted = as_double_rounds(scaled + (draw_span >> 1));
+  return std::clamp(static_cast<int>(lifted >> 53), 1, origin_count);
 }
+
+std::string area_number_text(double area_number) { return shortest_plain_text(area_number + 0.0); }
 
 std::string output_line(double area_number, std::string_view origin_line) {
   std::string line = area_number_text(area_number);
@@ -159,11 +174,9 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
 std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request, LineEnds* ends,
                                               SetLocks locks) {
   if (request.origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
-  auto table = std::make_unique<EchoTable>(picker_initial_table());
   const long wait_ms = locks == SetLocks::tried ? 0 : dos::lock_wait_seconds * 1000L;
-  load_origin_set(request.origin_set_name, NumberMode::picker, *table, NulRule::left_out, ends,
-                  wait_ms);
-  return table;
+  return loaded_origin_set(request.origin_set_name, NumberMode::picker, NulRule::left_out, ends,
+                           wait_ms);
 }
 
 std::vector<LoadedSet> load_requested_sets(PickerRequest& request, SetLocks locks) {
@@ -334,17 +347,19 @@ std::string picker_usage() {
          "  64  unusable name (wildcard, control character, unmapped drive, missing\n"
          "      folder, a folder where a file belongs, or /A with nothing after it),\n"
          "      an unknown option, options that do not go together, or a bad seed,\n"
-         "      address, --aka or PATTERN; a file of --each that the run reads\n"
+         "      address, --aka or PATTERN; a file of --each or --output that the run\n"
+         "      reads\n"
          "  65  an origin set holds a bad number or ends before its last line; a bad\n"
          "      line of the tags file, an echo without a tag where the OUTPUT needs one,\n"
          "      a tag that names no sub, a line that does not fit fidonet_origin=, two\n"
-         "      echoes for one file or sub (each told as FILE:LINE: cause)\n"
-         "  66  an origin set, the tags file or msgs.ini was not found, or no name\n"
-         "      was given\n"
+         "      echoes for one file or sub, a bad line of a template, a line its\n"
+         "      escape cannot say (each told as FILE:LINE: cause)\n"
+         "  66  an origin set, the tags file, msgs.ini or the template was not found,\n"
+         "      or no name was given\n"
          "  73  echoorig.ctl, or a file of an OUTPUT, could not be written (read-only,\n"
          "      a folder, a full disk)\n"
-         "  74  an origin set, the tags file or msgs.ini could not be read, or\n"
-         "      standard output not written\n"
+         "  74  an origin set, the tags file, msgs.ini or the template could not be\n"
+         "      read, or standard output not written\n"
          "  75  a lock held by another program for 30 s: echoorig.ctl's with /A, or an\n"
          "      origin set's; --synchronet: msgs.ini changed by another program while\n"
          "      it was read; try again later (--dry-run: at once)\n"

@@ -72,18 +72,26 @@ PickerRequest take_command_line(std::string_view command_line);
 /// command line does and become DOS names the same way.
 PickerRequest take_request(std::string_view command_line, std::span<const std::string> also);
 
-/// The uniform generator, drawn once per echo entry: values in [0, 1).
+/// The uniform generator, drawn once per echo entry: a draw is a whole
+/// number below 2^53, the fraction draw / 2^53 of [0, 1) (the top 53 bits
+/// of the 64-bit Mersenne Twister's output).
 struct OriginGenerator {
   explicit OriginGenerator(std::uint64_t seed) : engine(seed) {}
-  double next();
+  std::uint64_t next();
   std::mt19937_64 engine;
 };
 
-/// The origin line number drawn by u (0 <= u < 1) from an entry of
-/// `origin_count` lines (0 to 35): 1 to origin_count, and 1 for no lines.
+/// Draws span [0, 2^53).
+inline constexpr std::uint64_t draw_span = std::uint64_t{1} << 53;
+
+/// The origin line number that `draw` (below draw_span) picks from an entry
+/// of `origin_count` lines (0 to 35): 1 to origin_count, and 1 for no lines.
 /// The first and last lines come up half again as often as those between:
-/// the system has always chosen so.
-int draw_origin_line(double u, int origin_count);
+/// the system has always chosen so.  Whole-number arithmetic that gives,
+/// for every draw, the line of the double-precision rule it has always
+/// been: floor(u * (count + 1) + 0.5) with u = draw / 2^53, each step
+/// rounded as a double is, the result kept within 1 and the count.
+int draw_origin_line(std::uint64_t draw, int origin_count);
 
 /// The area number in its shortest decimal form, without an exponent:
 /// 7, -5, 2.5, 123456789.

@@ -128,12 +128,15 @@ TEST(PickerCommandLine, ArgumentsJoinedByBlanks) {
 
 // ---- Choosing a line -------------------------------------------------------
 
-double below(double x) { return std::nextafter(x, 0.0); }
+/// The draw at the fraction num / den of [0, 1) (num below 1024): the
+/// first draw whose fraction is num / den or more.
+std::uint64_t at(std::uint64_t num, std::uint64_t den) { return (num * draw_span + den - 1) / den; }
+std::uint64_t below(std::uint64_t draw) { return draw - 1; }
 
 TEST(PickerChoice, ChosenLineAtTheBoundaries) {
-  const double last = below(1.0);
+  const std::uint64_t last = draw_span - 1;
   struct Case {
-    double u;
+    std::uint64_t draw;
     int origin_count;
     int line;
   };
@@ -141,30 +144,30 @@ TEST(PickerChoice, ChosenLineAtTheBoundaries) {
       {0, 0, 1},
       {last, 0, 1},
       {0, 1, 1},
-      {0.5, 1, 1},
+      {at(1, 2), 1, 1},
       {last, 1, 1},
       {0, 2, 1},
-      {below(0.5), 2, 1},
-      {0.5, 2, 2},
+      {below(at(1, 2)), 2, 1},
+      {at(1, 2), 2, 2},
       {last, 2, 2},
       {0, 3, 1},
-      {below(0.375), 3, 1},
-      {0.375, 3, 2},
-      {below(0.625), 3, 2},
-      {0.625, 3, 3},
+      {below(at(3, 8)), 3, 1},
+      {at(3, 8), 3, 2},
+      {below(at(5, 8)), 3, 2},
+      {at(5, 8), 3, 3},
       {last, 3, 3},
-      {below(0.25), 5, 1},
-      {0.25, 5, 2},
-      {below(0.75), 5, 4},
-      {0.75, 5, 5},
+      {below(at(1, 4)), 5, 1},
+      {at(1, 4), 5, 2},
+      {below(at(3, 4)), 5, 4},
+      {at(3, 4), 5, 5},
       {0, 35, 1},
-      {below(1.5 / 36), 35, 1},
-      {1.5 / 36, 35, 2},
+      {below(at(3, 72)), 35, 1},
+      {at(3, 72), 35, 2},
       {last, 35, 35},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(draw_origin_line(c.u, c.origin_count), c.line)
-        << "u=" << c.u << " c=" << c.origin_count;
+    EXPECT_EQ(draw_origin_line(c.draw, c.origin_count), c.line)
+        << "draw=" << c.draw << " c=" << c.origin_count;
   }
 }
 
@@ -175,12 +178,55 @@ TEST(PickerChoice, ChancesOverEvenlySpreadDraws) {
   for (int c : {1, 2, 3, 5, 35}) {
     SCOPED_TRACE(c);
     std::vector<int> hits(c + 1);
-    for (int i = 0; i < draws; ++i) ++hits[draw_origin_line((i + 0.5) / draws, c)];
+    constexpr std::uint64_t step = draw_span / draws;
+    for (int i = 0; i < draws; ++i) ++hits[draw_origin_line(i * step + step / 2, c)];
     for (int line = 1; line <= c; ++line) {
       double share = c == 1 ? 1.0 : (line == 1 || line == c) ? 1.5 / (c + 1) : 1.0 / (c + 1);
       EXPECT_NEAR(static_cast<double>(hits[line]) / draws, share, 2.0 / draws) << line;
     }
   }
+}
+
+/// The line as the system has always drawn it, in double precision: the
+/// rule that draw_origin_line gives in whole numbers.
+int floating_draw(double u, int origin_count) {
+  int r = static_cast<int>(std::floor(u * (origin_count + 1) + 0.5));
+  return std::clamp(r, 1, std::max(origin_count, 1));
+}
+double fraction_of(std::uint64_t draw) { return static_cast<double>(draw) * 0x1.0p-53; }
+
+// The same line as the double-precision rule for every draw tried: the
+// generator's draws for many seeds, and every draw within a few steps of
+// each place where the line changes (where the two roundings of the
+// double-precision rule decide), for every count an entry can have.  Run
+// on every machine the programs are built for, amd64, arm64 and armhf.
+TEST(PickerChoice, TheSameLineAsTheDoublePrecisionRule) {
+  int differing = 0;
+  auto compare = [&](std::uint64_t draw, int c) {
+    int want = floating_draw(fraction_of(draw), c);
+    int got = draw_origin_line(draw, c);
+    if (got != want && ++differing <= 10) {
+      ADD_FAILURE() << "draw " << draw << ", " << c << " lines: " << got << ", not " << want;
+    }
+  };
+  for (std::uint64_t seed = 0; seed < 600; ++seed) {
+    OriginGenerator generator(seed * 0x9e3779b97f4a7c15u);
+    for (int i = 0; i < 200; ++i) {
+      std::uint64_t draw = generator.next();
+      for (int c = 0; c <= max_origin_lines; ++c) compare(draw, c);
+    }
+  }
+  for (int c = 0; c <= max_origin_lines; ++c) {
+    for (int step = 0; step <= c + 1; ++step) {
+      // Where u * (c + 1) + 0.5 crosses step: u = (2 step - 1) / (2 (c + 1)).
+      std::uint64_t edge = step == 0 ? 0 : at(2 * step - 1, 2 * (c + 1));
+      for (std::uint64_t d = edge < 64 ? 0 : edge - 64; d < edge + 64 && d < draw_span; ++d) {
+        compare(d, c);
+      }
+    }
+    for (std::uint64_t d = draw_span - 4096; d < draw_span; ++d) compare(d, c);
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(PickerChoice, GeneratorGivesTheTableChances) {
@@ -190,10 +236,9 @@ TEST(PickerChoice, GeneratorGivesTheTableChances) {
   constexpr int draws = 400000;
   int hits[4] = {};
   for (int i = 0; i < draws; ++i) {
-    double u = generator.next();
-    ASSERT_GE(u, 0.0);
-    ASSERT_LT(u, 1.0);
-    ++hits[draw_origin_line(u, 3)];
+    std::uint64_t draw = generator.next();
+    ASSERT_LT(draw, draw_span);
+    ++hits[draw_origin_line(draw, 3)];
   }
   const double share[4] = {0, 3.0 / 8, 1.0 / 4, 3.0 / 8};
   double chi_square = 0;
@@ -319,7 +364,7 @@ TEST(PickerRun, TheSameSeedRepeatsTheRunByteForByte) {
 // its first draw for the standard's default seed taken from the top 53 bits.
 TEST(PickerRun, TheGeneratorIsTheStandardMersenneTwister) {
   OriginGenerator generator(5489);
-  EXPECT_EQ(generator.next(), static_cast<double>(14514284786278117030u >> 11) * 0x1.0p-53);
+  EXPECT_EQ(generator.next(), 14514284786278117030u >> 11);
 }
 
 TEST(PickerRun, AppendMode) {

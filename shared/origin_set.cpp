@@ -1,7 +1,11 @@
 #include "shared/origin_set.h"
 
-#include <charconv>
-#include <cmath>
+#include <locale.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/dos/file_writing.h"
@@ -9,6 +13,7 @@
 #include "platform/dos/input_files.h"
 #include "platform/dos/text_reader.h"
 #include "platform/text/cp437.h"
+#include "shared/number_text.h"
 
 // ---------------------------------------------------------------------------
 // Fixed text and the initial tables
@@ -19,20 +24,15 @@ std::string fixed_text(std::string_view text, std::size_t n) {
   return out;
 }
 
-namespace {
+EchoTable picker_initial_table() { return EchoTable{}; }
 
-EchoTable table_filled_with(char fill) {
+EchoTable blank_table() {
   EchoTable table;
   for (EchoEntry& entry : table.slots) {
-    for (std::string& line : entry.origin_lines) line.assign(origin_line_length, fill);
+    for (std::string& line : entry.origin_lines) line.assign(origin_line_length, ' ');
   }
   return table;
 }
-
-}  // namespace
-
-EchoTable picker_initial_table() { return table_filled_with('\0'); }
-EchoTable blank_table() { return table_filled_with(' '); }
 
 // ---------------------------------------------------------------------------
 // Reading the set
@@ -69,6 +69,26 @@ bool is_decimal(std::string_view t) {
                 std::string(what) + ": \"" + cp437_to_utf8(text) + "\" is not a usable number");
 }
 
+/// The value of a decimal number text (is_decimal); false when it is out of
+/// range.
+bool decimal_value(const std::string& text, double& value) {
+  // strtod of the C library in its "C" locale, whatever locale the program
+  // runs in: correctly rounded, as from_chars is, but without the rounding
+  // mode calls that would bring in the maths library.  The text is a
+  // decimal number already (is_decimal), so nothing else is read.
+  static const locale_t c_numbers = ::newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+  if (c_numbers == locale_t{}) return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = ::strtod_l(text.c_str(), &end, c_numbers);
+  if (end != text.c_str() + text.size()) return false;
+  // Out of range means too large, or so small that it became 0; a number
+  // that stays a subnormal one is taken, as from_chars takes it.
+  if (errno == ERANGE && (v == 0 || v > DBL_MAX || v < -DBL_MAX)) return false;
+  value = v;
+  return true;
+}
+
 /// Longest number text kept; a longer one is no number a program could
 /// have written, and is refused without being held in memory.
 constexpr std::size_t max_number_text = 400;
@@ -98,27 +118,33 @@ double read_number(TextReader& in, const char* what) {
   }
 
   if (too_long || !is_decimal(text)) bad_number(text, what);
-  std::string_view digits = text;
-  if (digits.front() == '+') digits.remove_prefix(1);  // from_chars takes no plus sign
   double value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) bad_number(text, what);
+  if (!decimal_value(text, value)) bad_number(text, what);
   return value + 0.0;  // -0 reads as 0
+}
+
+/// Whether x has no fraction.  From 2^52 on every double is whole.
+bool is_whole(double x) {
+  if (!(x > -0x1p52 && x < 0x1p52)) return true;
+  return static_cast<double>(static_cast<std::int64_t>(x)) == x;
 }
 
 }  // namespace
 
 double round_half_even(double x) {
-  double below = std::floor(x);
-  double rest = x - below;
-  if (rest > 0.5) return below + 1;
-  if (rest < 0.5) return below;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+  // Beyond 2^52 (and for 0, infinity) there is no fraction to round.
+  if (x == 0 || !(x > -0x1p52 && x < 0x1p52)) return x;
+  const std::int64_t toward_zero = static_cast<std::int64_t>(x);
+  const std::int64_t below = static_cast<double>(toward_zero) > x ? toward_zero - 1 : toward_zero;
+  double rest = x - static_cast<double>(below);
+  if (rest > 0.5) return static_cast<double>(below + 1);
+  if (rest < 0.5) return static_cast<double>(below);
+  return static_cast<double>(below % 2 == 0 ? below : below + 1);
 }
 
 bool is_message_area(double area_number) {
   return area_number >= lowest_message_area && area_number <= highest_message_area &&
-         area_number == std::floor(area_number);
+         is_whole(area_number);
 }
 
 namespace {
@@ -138,7 +164,7 @@ double stored_number(double value, NumberMode mode, const char* what) {
 /// within 0..limit, so that loading never stores outside the table.
 int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
   double value = stored_number(read_number(in, what), mode, what);
-  if (value != std::floor(value)) {
+  if (!is_whole(value)) {
     throw Failure(FailureKind::bad_data, std::string(what) + " has a fraction");
   }
   if (value < 0 || value > limit) {
@@ -147,25 +173,29 @@ int read_count(TextReader& in, NumberMode mode, int limit, const char* what) {
   return static_cast<int>(value);
 }
 
-void load_entries(TextReader& in, NumberMode mode, EchoTable& loaded, LineEnds& found) {
-  loaded.echo_count = read_count(in, mode, max_echoes, "echo count");
-  for (int slot = 1; slot <= loaded.echo_count; ++slot) {
-    EchoEntry& entry = loaded.slots[slot];
+/// Reads a set into `fresh`, a table that holds nothing yet; `found` gets
+/// the origin lines that ended at a lone LF.
+void read_entries(TextReader& in, NumberMode mode, EchoTable& fresh, LineEnds& found) {
+  fresh.echo_count = read_count(in, mode, max_echoes, "echo count");
+  for (int slot = 1; slot <= fresh.echo_count; ++slot) {
+    EchoEntry& entry = fresh.slots[slot];
     entry.area_number = stored_number(read_number(in, "area number"), mode, "area number");
     entry.origin_count = read_count(in, mode, max_origin_lines, "origin count");
     for (int line = 1; line <= entry.origin_count; ++line) {
-      entry.origin_lines[line] =
-          fixed_text(in.read_line(origin_line_length, "origin line"), origin_line_length);
+      std::string& text = entry.origin_lines[line];
+      text = in.read_line(origin_line_length, "origin line");
+      text.resize(origin_line_length, ' ');
       if (in.last_end_lone_lf()) found.lone_lf.emplace_back(slot, line);
     }
   }
 }
 
-void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nullptr) {
+/// Reads a set into `fresh`, a table that holds nothing yet; `ends`, when
+/// not null, gets how its origin lines ended once the whole set is read.
+void read_into(TextReader& in, NumberMode mode, EchoTable& fresh, LineEnds* ends) {
   LineEnds found;
-  auto loaded = std::make_unique<EchoTable>(table);
   try {
-    load_entries(in, mode, *loaded, found);
+    read_entries(in, mode, fresh, found);
   } catch (const Failure& f) {
     // An LF inside an origin line of a CR LF file (a hand-made set) ends the
     // line there, and its rest is read as what follows: say so, as that is
@@ -179,15 +209,33 @@ void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nu
                               " ends at an LF without a CR, so the rest of that line was read "
                               "as what follows it)");
   }
-  table = std::move(*loaded);
   found.cr = in.cr_line_ends_seen();
   if (ends != nullptr) *ends = std::move(found);
 }
 
-}  // namespace
+void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nullptr) {
+  // Read into a table of its own, so that `table` changes only when the
+  // whole file loaded; then only what was read moves over (no line is
+  // copied), and every position not read keeps what it held.
+  auto loaded = std::make_unique<EchoTable>();
+  read_into(in, mode, *loaded, ends);
+  table.echo_count = loaded->echo_count;
+  for (int slot = 1; slot <= loaded->echo_count; ++slot) {
+    EchoEntry& from = loaded->slots[slot];
+    EchoEntry& to = table.slots[slot];
+    to.area_number = from.area_number;
+    to.origin_count = from.origin_count;
+    for (int line = 1; line <= from.origin_count; ++line) {
+      to.origin_lines[line].swap(from.origin_lines[line]);
+    }
+  }
+}
 
-void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls,
-                     LineEnds* ends, long lock_wait_ms) {
+/// Runs `step` on the set file, NULs in its lines as `nuls` says; a
+/// failure of its data names the file.
+/// A writer's lock on it is waited for `lock_wait_ms` (0: tried once).
+template <typename Step>
+void on_set_file(std::string_view dos_name, NulRule nuls, long lock_wait_ms, const Step& step) {
   auto file =
       std::make_unique<dos::InputFile>(dos_name, dos::Reading{.named_by = {},
                                                               .most_bytes = most_set_file_bytes,
@@ -195,12 +243,28 @@ void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& tabl
   TextReader in(*file);
   if (nuls == NulRule::kept) in.keep_nul_characters();
   try {
-    load(in, mode, table, ends);
+    step(in);
   } catch (const Failure& f) {
     // Failures of the file itself name it already; those of its data not.
     if (f.kind != FailureKind::end_of_data && f.kind != FailureKind::bad_data) throw;
     throw dos::failure_in(dos_name, f);
   }
+}
+
+}  // namespace
+
+void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls,
+                     LineEnds* ends) {
+  on_set_file(dos_name, nuls, dos::lock_wait_seconds * 1000L,
+              [&](TextReader& in) { load(in, mode, table, ends); });
+}
+
+std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode,
+                                             NulRule nuls, LineEnds* ends, long lock_wait_ms) {
+  auto table = std::make_unique<EchoTable>();
+  on_set_file(dos_name, nuls, lock_wait_ms,
+              [&](TextReader& in) { read_into(in, mode, *table, ends); });
+  return table;
 }
 
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table) {
@@ -215,9 +279,7 @@ namespace {
 
 /// A number right-justified in three columns, then CR LF.
 std::string number_line(double value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value + 0.0);
-  std::string digits = error == std::errc() ? std::string(text, end) : "0";
+  std::string digits = shortest_text(value + 0.0);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
   return digits + "\r\n";
 }

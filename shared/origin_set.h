@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,7 +64,9 @@ double round_half_even(double x);
 /// even, out of range a failure); the picker keeps the value as read.
 enum class NumberMode { editor, picker };
 
-/// The picker's table before loading: all numbers 0, every line 60 NULs.
+/// The picker's table before loading: all numbers 0, no line held (each
+/// empty).  The picker reads no position that was not loaded: an entry's
+/// draw falls among its own lines, and an entry without lines writes none.
 EchoTable picker_initial_table();
 /// The editor's cleared table: all numbers 0, every line 60 blanks.
 EchoTable blank_table();
@@ -88,12 +91,19 @@ struct LineEnds {
 /// end_of_data (the data ends before the last announced line), bad_data
 /// (a number that is not decimal, out of range, a count beyond the table's
 /// limits or, for a count, with a fraction), busy (a writer held the file's
-/// lock `lock_wait_ms`; 0 tries it once, for a dry run).
+/// lock lock_wait_seconds).
 /// `ends`, when not null, gets how the origin lines ended.
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
-                     NulRule nuls = NulRule::left_out, LineEnds* ends = nullptr,
-                     long lock_wait_ms = dos::lock_wait_seconds * 1000L);
-/// The same from bytes in memory.
+                     NulRule nuls = NulRule::left_out, LineEnds* ends = nullptr);
+/// The same into a new table, as picker_initial_table() gives one, which
+/// holds nothing but what the file gave: loaded straight into it.  A
+/// writer's lock is waited for `lock_wait_ms` (0 tries it once, for a dry
+/// run: busy at once).
+std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode,
+                                             NulRule nuls = NulRule::left_out,
+                                             LineEnds* ends = nullptr,
+                                             long lock_wait_ms = dos::lock_wait_seconds * 1000L);
+/// The same as load_origin_set from bytes in memory.
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
 
 /// The file image of a table, exactly as it is saved.

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "tests/support/files/temp_folder.h"
@@ -34,6 +37,95 @@ struct NumberCase {
   double area;                        // the picker's area number
   std::optional<double> area_editor;  // the editor's; nullopt: refused as bad_data
 };
+
+/// The number as the C++ library's from_chars reads it (which takes no plus
+/// sign); nullopt when it is out of range.
+std::optional<double> from_chars_value(std::string text) {
+  if (!text.empty() && text[0] == '+') text.erase(0, 1);
+  double v = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v + 0.0;
+}
+
+// The picker keeps an area number as read, correctly rounded: the same
+// double, bit for bit, as from_chars gives, and out of range exactly where
+// from_chars finds it so (too large, or below the smallest subnormal).
+TEST(OriginSetNumbers, ReadBitForBitAsFromChars) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+0.000",
+                                    "1",
+                                    "+42",
+                                    "-5",
+                                    "0.1",
+                                    "2.5",
+                                    "1e300",
+                                    "1e308",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623159e308",
+                                    "1e309",
+                                    "-1e309",
+                                    "2.2250738585072014e-308",
+                                    "4.9e-324",
+                                    "2.4703282292062328e-324",
+                                    "2.4703282292062327e-324",
+                                    "1e-400",
+                                    "123456789012345678901234567890",
+                                    "9007199254740993",
+                                    "0.30000000000000004441",
+                                    "1" + std::string(308, '0'),
+                                    "1" + std::string(309, '0'),
+                                    "0." + std::string(320, '0') + "1",
+                                    "0." + std::string(330, '0') + "1",
+                                    "32767.5",
+                                    "-32768.5",
+                                    "1E5",
+                                    "7.",
+                                    ".5"};
+  std::mt19937_64 random(2024);
+  for (int i = 0; i < 3000; ++i) {
+    // Random digits, a point somewhere, now and then an exponent.
+    std::string t = random() % 4 == 0 ? "-" : "";
+    int digits = 1 + static_cast<int>(random() % 40);
+    int point = static_cast<int>(random() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 3 == 0) t += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+    texts.push_back(t);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::optional<double> want = from_chars_value(text);
+    EchoTable table = picker_initial_table();
+    try {
+      load_origin_set_bytes("1\r\n" + text + "\r\n0\r\n", NumberMode::picker, table);
+      ASSERT_TRUE(want.has_value()) << "read as " << table.slots[1].area_number;
+      double got = table.slots[1].area_number;
+      EXPECT_EQ(std::memcmp(&got, &*want, sizeof got), 0) << got << " " << *want;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind, FailureKind::bad_data);
+      EXPECT_FALSE(want.has_value()) << "refused, from_chars gives " << *want;
+    }
+  }
+}
+
+TEST(OriginSetNumbers, RoundHalfEvenAsThePcRounds) {
+  struct Case {
+    double x, whole;
+  };
+  for (Case c : {Case{0, 0}, Case{0.5, 0}, Case{1.5, 2}, Case{2.5, 2}, Case{-0.5, 0},
+                 Case{-1.5, -2}, Case{-2.5, -2}, Case{-0.3, 0}, Case{-0.7, -1},
+                 Case{2.4999999999999996, 2}, Case{32767.5, 32768}, Case{-32768.5, -32768},
+                 Case{0x1p52 + 1, 0x1p52 + 1}, Case{0x1p52 - 0.5, 0x1p52},
+                 Case{0x1p51 + 0.5, 0x1p51}, Case{1e300, 1e300}, Case{-1e300, -1e300}}) {
+    EXPECT_EQ(round_half_even(c.x), c.whole) << c.x;
+    // As the maths library's rounding to even gives it.
+    EXPECT_EQ(round_half_even(c.x), std::nearbyint(c.x)) << c.x;
+  }
+}
 
 // Each file announces one entry of one origin line "X"; the area number
 // line varies, and both modes must find the same line afterwards.
@@ -192,12 +284,31 @@ TEST(OriginSetLines, LineEndsDelimitLinesExactly) {
 }
 
 TEST(OriginSetLines, PositionsNotLoadedKeepTheInitialContent) {
+  // The picker's table holds no line it did not load (it reads none).
   EchoTable picker = picker_initial_table();
   load_origin_set_bytes("2\r\n5\r\n0\r\n6\r\n1\r\nX\r\n", NumberMode::picker, picker);
   EXPECT_EQ(picker.slots[1].origin_count, 0);
-  EXPECT_EQ(picker.slots[1].origin_lines[1], std::string(60, '\0'));
-  EXPECT_EQ(picker.slots[2].origin_lines[2], std::string(60, '\0'));
+  EXPECT_EQ(picker.slots[1].origin_lines[1], "");
+  EXPECT_EQ(picker.slots[2].origin_lines[1], line60("X"));
+  EXPECT_EQ(picker.slots[2].origin_lines[2], "");
   EXPECT_EQ(picker.slots[3].area_number, 0);
+
+  // A smaller set loaded over a larger one: what it does not reach stays.
+  EchoTable over = blank_table();
+  load_origin_set_bytes("2\r\n5\r\n2\r\nA1\r\nA2\r\n6\r\n1\r\nB1\r\n", NumberMode::editor, over);
+  load_origin_set_bytes("1\r\n7\r\n1\r\nC1\r\n", NumberMode::editor, over);
+  EXPECT_EQ(over.echo_count, 1);
+  EXPECT_EQ(over.slots[1].area_number, 7);
+  EXPECT_EQ(over.slots[1].origin_count, 1);
+  EXPECT_EQ(over.slots[1].origin_lines[1], line60("C1"));
+  EXPECT_EQ(over.slots[1].origin_lines[2], line60("A2"));
+  EXPECT_EQ(over.slots[2].area_number, 6);
+  EXPECT_EQ(over.slots[2].origin_lines[1], line60("B1"));
+  // A load that fails half-way changes nothing.
+  EXPECT_THROW(load_origin_set_bytes("2\r\n9\r\n1\r\nD1\r\n", NumberMode::editor, over), Failure);
+  EXPECT_EQ(over.echo_count, 1);
+  EXPECT_EQ(over.slots[1].area_number, 7);
+  EXPECT_EQ(over.slots[1].origin_lines[1], line60("C1"));
 
   EchoTable editor = blank_table();
   EXPECT_EQ(editor.echo_count, 0);
@@ -338,6 +449,29 @@ TEST(OriginSetFiles, LoadFailuresByKind) {
     }
     EXPECT_EQ(table.echo_count, 0);
   }
+}
+
+// Loaded into a new table: the same table as a load into the picker's
+// initial one, and the same failures, the set named in those of its data.
+TEST(OriginSetFiles, LoadedIntoANewTable) {
+  ScopedTempDir dir;
+  write_file("SETS.CTL", "2\r\n5\r\n2\r\nA\r\nB\r\n7.5\r\n1\r\nC\r\n");
+  write_file("BAD.CTL", "1\r\nX\r\n");
+  std::unique_ptr<EchoTable> fresh = loaded_origin_set("sets.ctl", NumberMode::picker);
+  EchoTable into = picker_initial_table();
+  load_origin_set("SETS.CTL", NumberMode::picker, into);
+  EXPECT_EQ(origin_set_bytes(*fresh), origin_set_bytes(into));
+  EXPECT_EQ(fresh->slots[2].area_number, 7.5);
+  EXPECT_EQ(fresh->slots[1].origin_lines[2], line60("B"));
+  EXPECT_EQ(fresh->slots[1].origin_lines[3], "");
+  try {
+    loaded_origin_set("BAD.CTL", NumberMode::picker);
+    ADD_FAILURE() << "loaded";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind, FailureKind::bad_data);
+    EXPECT_NE(std::string(f.what()).find("BAD.CTL"), std::string::npos) << f.what();
+  }
+  EXPECT_THROW(loaded_origin_set("MISSING.CTL", NumberMode::picker), Failure);
 }
 
 TEST(OriginSetFiles, LoadingStreamsAHugeLine) {

@@ -1,7 +1,6 @@
 #include "editor/console/screen.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 // ---- Screen layer ----------------------------------------------------------
@@ -125,8 +124,8 @@ namespace {
 // floor((80 - length) / 2), kept at column 1 or more for a text longer than
 // the program's own (at most 78 characters).
 int centred_column(std::string_view text) {
-  double column = std::floor((80.0 - static_cast<double>(text.size())) / 2.0);
-  return std::max(1, static_cast<int>(column));
+  if (text.size() >= 78) return 1;
+  return (80 - static_cast<int>(text.size())) / 2;
 }
 
 // Only the character right after each "(" is yellow.

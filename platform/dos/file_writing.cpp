@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "platform/dos/host_file.h"
 #include "platform/dos/name_lookup.h"
@@ -198,12 +199,13 @@ void write_in_place(const ResolvedName& r, std::string_view dos_name, std::strin
 /// `cause` is 0 when it was filled, else the errno of the step that failed.
 /// None, with errno, when no file can be made beside the old one.
 FileHandle whole_temporary(const ResolvedName& r, std::string_view bytes, const struct stat* old,
-                           mode_t mode, std::string& name, int& cause) {
+                           mode_t mode, std::string& name, int& cause,
+                           std::optional<EndingSignalsHeld>& held) {
   cause = 0;
   FileHandle fd = open_unnamed_file(r.folder());
   if (fd) {
     cause = fill(fd.get(), bytes, old, mode);
-    if (cause != 0 || name_unnamed_file(fd.get(), r.folder(), r.last, name)) return fd;
+    if (cause != 0 || name_unnamed_file(fd.get(), r.folder(), r.last, name, held)) return fd;
     // Unnamed files but no way to name one (no /proc, no privilege): a
     // named temporary file instead.
     fd.reset();
@@ -287,7 +289,9 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
 
   std::string temporary;
   int cause = 0;
-  FileHandle fd = whole_temporary(r, bytes, r.exists ? &r.st : nullptr, mode, temporary, cause);
+  std::optional<EndingSignalsHeld> held;  // from the naming of an unnamed file to its rename
+  FileHandle fd =
+      whole_temporary(r, bytes, r.exists ? &r.st : nullptr, mode, temporary, cause, held);
   if (!fd) {
     // No new file can be made beside it (a folder its user cannot write):
     // the file itself can still be written.
@@ -305,6 +309,7 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
     fail_with(cause, dos_name);
   }
   empty_temporary_file();
+  held.reset();
   // Make the rename itself durable; the new file is whole either way.
   (void)flush_folder(r.folder());
 }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos/dos_name.h"
@@ -36,15 +38,56 @@ void refuse_unless_regular(const struct stat& st, FailureKind kind, std::string_
   fail(kind, dos_name, std::string("not a regular file but ") + what);
 }
 
-std::string user_text(uid_t uid) {
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  std::string number = std::to_string(uid);
-  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) {
-    return std::string(found->pw_name) + " (" + number + ")";
+namespace {
+
+/// The name of `uid` in /etc/passwd itself; empty when it is not there.
+std::string name_in_passwd_file(uid_t uid) {
+  std::FILE* f = std::fopen("/etc/passwd", "re");
+  if (f == nullptr) return "";
+  std::string name;
+  char* line = nullptr;
+  std::size_t size = 0;
+  while (name.empty() && ::getline(&line, &size, f) > 0) {
+    // name:password:uid:...
+    char* first = std::strchr(line, ':');
+    char* second = first ? std::strchr(first + 1, ':') : nullptr;
+    if (second == nullptr || second[1] < '0' || second[1] > '9') continue;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long number = std::strtoull(second + 1, &end, 10);
+    if (errno == 0 && *end == ':' && number == uid && first != line) name.assign(line, first);
   }
-  return "user " + number;
+  std::free(line);
+  std::fclose(f);
+  return name;
+}
+
+}  // namespace
+
+}  // namespace dos
+
+// Referred to weakly: a program linked with the C library built in (tolva)
+// gets no getpwuid_r, and so none of the name service's code, which such a
+// program could not load at run time.  It names the users of /etc/passwd.
+extern "C" int getpwuid_r(uid_t, struct passwd*, char*, std::size_t, struct passwd**)
+    __attribute__((weak));
+
+namespace dos {
+
+std::string user_text(uid_t uid) {
+  std::string number = std::to_string(uid);
+  std::string name;
+  if (&::getpwuid_r != nullptr) {
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) {
+      name = found->pw_name;
+    }
+  } else {
+    name = name_in_passwd_file(uid);
+  }
+  return name.empty() ? "user " + number : name + " (" + number + ")";
 }
 
 void refuse_untrusted_link(int folder, const struct stat& link_st, const std::string& target,

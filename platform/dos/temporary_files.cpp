@@ -89,24 +89,28 @@ FileHandle open_unnamed_file(int folder) {
 #endif
 }
 
-bool name_unnamed_file(int fd, int folder, const std::string& base, std::string& name) {
+bool name_unnamed_file(int fd, int folder, const std::string& base, std::string& name,
+                       std::optional<EndingSignalsHeld>& held) {
   std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < attempts; ++attempt) {
     name = temporary_file_name("", base);
     if (name.size() >= PATH_MAX) {
       errno = ENAMETOOLONG;
-      return false;
+      break;
     }
-    EndingSignalsHeld held;
+    if (!held) held.emplace();
     int r = ::linkat(AT_FDCWD, proc_path.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
     if (r != 0 && errno != EEXIST) r = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
     if (r == 0) {
-      fill_temporary_file(name, folder);
+      fill_temporary_file(name, folder, true);
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) break;
+    errno = EEXIST;
   }
-  errno = EEXIST;
+  const int cause = errno;
+  held.reset();
+  errno = cause;
   return false;
 }
 

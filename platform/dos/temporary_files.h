@@ -18,9 +18,11 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/process/ending_signals.h"
 #include "platform/process/file_handle.h"
 
 /// A fresh temporary name for the file `base` in `folder` (a host folder
@@ -49,8 +51,11 @@ FileHandle open_unnamed_file(int folder);
 /// Gives the unnamed file `fd` a fresh temporary name for `base` in
 /// `folder` (through /proc, or AT_EMPTY_PATH where the process may), put
 /// into `name` and the ending signals' slot.  False, with errno, when it
-/// cannot be named.
-bool name_unnamed_file(int fd, int folder, const std::string& base, std::string& name);
+/// cannot be named.  The ending signals are held from the naming on, in
+/// `held`, until the caller has renamed or removed the file and resets it:
+/// no handler can run while the name stands, so none is put in for it.
+bool name_unnamed_file(int fd, int folder, const std::string& base, std::string& name,
+                       std::optional<EndingSignalsHeld>& held);
 
 /// How old a temporary file must be before a later run takes it for one left
 /// behind: no writer of ours holds one for so long without a lock.

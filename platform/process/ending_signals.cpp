@@ -36,7 +36,8 @@ constexpr int own_faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, 
 /// lines once its terminal is given back.
 constexpr unsigned end_grace_seconds = 2;
 
-bool taken = false;  ///< take_ending_signals has run
+bool taken = false;        ///< take_ending_signals has run
+bool handlers_in = false;  ///< put_in_ending_handlers has run
 /// Per signal: 1 inherited as SIG_IGN, 0 not, -1 not looked at yet.  Each
 /// is found before this program first changes that signal, so it tells
 /// what the program was started with.
@@ -163,13 +164,25 @@ void take_ending_signals() {
   // A file size limit or a reader that went away makes a write fail, which
   // the program reports, instead of killing it half-way.
   for (int sig : {SIGPIPE, SIGXFSZ}) {
-    inherited_ignored(sig);
-    signal(sig, SIG_IGN);
+    struct sigaction a {
+    }, before{};
+    a.sa_handler = SIG_IGN;
+    sigemptyset(&a.sa_mask);
+    if (sigaction(sig, &a, &before) != 0) continue;
+    ignored_known[sig] = true;
+    ignored_at_start[sig] = before.sa_handler == SIG_IGN;
   }
-  // One call a signal, as a run of tolva starts: the handler goes in and the
-  // disposition before it comes back; one that was SIG_IGN is put back.  The
-  // signals are held meanwhile, so that an ignored one arriving in between
-  // is dropped as an ignored signal is, never handled.
+}
+
+void put_in_ending_handlers() {
+  take_ending_signals();
+  if (handlers_in) return;
+  handlers_in = true;
+  // One call a signal: the handler goes in and the disposition before it
+  // comes back; one that was SIG_IGN is put back.  Until now nothing of
+  // this program changed these signals, so what comes back is what it was
+  // started with.  The signals are held meanwhile, so that an ignored one
+  // arriving in between is dropped as an ignored signal is, never handled.
   EndingSignalsHeld held;
   struct sigaction a {};
   a.sa_handler = on_ending_signal;
@@ -188,8 +201,18 @@ void take_ending_signals() {
   }
 }
 
+namespace {
+
+/// The handlers, in a program that took its ending signals: code that did
+/// not (a test with handlers of its own) keeps its own.
+void handlers_when_needed() {
+  if (taken) put_in_ending_handlers();
+}
+
+}  // namespace
+
 void defer_end_requests(bool on) {
-  take_ending_signals();
+  put_in_ending_handlers();
   if (on) {
     end_requested = 0;
     if (null_fd < 0) null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -225,6 +248,7 @@ void end_by_signal(int signal_number) {
 // The slots
 
 void fill_give_back(int fd, const termios* modes) {
+  handlers_when_needed();
   give_back_armed = 0;
   give_back_fd = fd;
   if (modes != nullptr) give_back_modes = *modes;
@@ -271,7 +295,8 @@ void set_last_line_text(std::string_view text) {
   last_line_index = next;
 }
 
-void fill_temporary_file(std::string_view path, int folder) {
+void fill_temporary_file(std::string_view path, int folder, bool held_until_emptied) {
+  if (!held_until_emptied) handlers_when_needed();
   temporary_folder = folder;
   std::size_t n = std::min(path.size(), sizeof temporary_path - 1);
   std::memcpy(temporary_path, path.data(), n);
@@ -298,6 +323,7 @@ EndingSignalsHeld::EndingSignalsHeld() {
 EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
 void fill_rescue_slot(RescueStep step, void* program) {
+  if (step != nullptr) handlers_when_needed();
   rescue_step = step;
   rescue_program = program;
 }

@@ -37,7 +37,16 @@ bool inherited_ignored(int signal_number);
 /// Takes the ending signals for the program: SIGPIPE and SIGXFSZ ignored,
 /// and every ending signal not inherited ignored ends the program as above.
 /// At the start of every program and mode; a second call changes nothing.
+/// The handlers go in when there is first something to put right (a slot
+/// below is filled, requests are deferred, or put_in_ending_handlers):
+/// until then an ending signal's default action ends the program as the
+/// handler would, and a run that never needs them (a check, a dry run, a
+/// replace whose temporary file never has a name a handler could see) is
+/// spared the fifty-odd system calls.
 void take_ending_signals();
+/// Puts the handlers in now, as the first filled slot would: before a
+/// library (curses) that puts its own in where it finds the default.
+void put_in_ending_handlers();
 
 /// Puts `handler` in for `signal_number` with `flags`, unless the signal was
 /// inherited ignored; the handler before it goes into `old` when not null.
@@ -105,8 +114,12 @@ void set_last_line_text(std::string_view text);
 /// `folder`, or from the current folder) is the temporary file of a
 /// replace in progress, to be removed if a signal ends the program.  The
 /// handle must stay open while the slot is filled.  Call with the ending
-/// signals held (EndingSignalsHeld).
-void fill_temporary_file(std::string_view path, int folder = AT_FDCWD);
+/// signals held (EndingSignalsHeld).  `held_until_emptied`: the caller keeps
+/// them held until it empties the slot, so that no handler can run
+/// meanwhile and none need be put in for it (the slot still tells
+/// remove_temporary_file).
+void fill_temporary_file(std::string_view path, int folder = AT_FDCWD,
+                         bool held_until_emptied = false);
 /// No temporary file is in progress any more (renamed or removed).
 void empty_temporary_file();
 /// Removes the temporary file in progress, if there is one.  Async-signal-safe.

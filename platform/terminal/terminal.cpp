@@ -50,7 +50,7 @@ TerminalPtr terminal_open(std::string& problem) {
     problem = "standard input and output must be a terminal";
     return nullptr;
   }
-  take_ending_signals();
+  put_in_ending_handlers();  // before curses, which would put in its own
   std::setlocale(LC_ALL, "");
   problem = terminal_type_problem(STDOUT_FILENO);
   if (!problem.empty()) return nullptr;

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <array>
+#include <clocale>
 #include <cstring>
 
 namespace {
@@ -226,12 +227,15 @@ bool is_utf8(std::string_view bytes) {
 // Showing PC bytes
 
 bool locale_is_utf8() {
-  // The environment's locale, looked at without setting it: the picker
-  // never sets one, and the terminal's is the same once it has.
-  locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (named == static_cast<locale_t>(0)) return false;  // not installed: shown as C
-  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
-  freelocale(named);
+  // The environment's locale, looked at and the program's own put back at
+  // once: the picker never sets one, and the terminal's is the same once it
+  // has.  Through setlocale, not newlocale: in a program with the C library
+  // built in (tolva) a locale object from newlocale tells no character set.
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = now != nullptr ? now : "C";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;  // not installed: shown as C
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, before.c_str());
   return utf8;
 }
 

@@ -52,14 +52,48 @@ fortified_sources() {
     grep -v _test | grep -vq -- '-D_FORTIFY_SOURCE='
 }
 
+# Every source of the programs built with the stack protector, by the
+# compile commands, as for fortify above.
+protected_sources() {
+  local commands=${KEST_COMPILE_COMMANDS:-}
+  [ -f "$commands" ] || return 1
+  ! grep '"command":' "$commands" | grep -E '/(picker|shared|platform|editor)/' |
+    grep -v _test | grep -vq -- '-fstack-protector-strong'
+}
+
+# A program with the C library built in (-static-pie: tolva) has no
+# interpreter and no dynamic symbols, from which hardening-check tells PIE
+# and the stack protector: it takes a static PIE for a shared library and
+# finds no __stack_chk_fail.  Those two are then read here: a PIE is of
+# type DYN with the PIE flag; the stack protector's function is in the
+# symbol table (the program as built) or, stripped (as packaged), every
+# source was built with it.
+static_pie_checks() {
+  local program=$1
+  readelf -h "$program" | grep -q 'Type: *DYN' && readelf -d "$program" | grep -q 'Flags:.*PIE' ||
+    { echo " Position Independent Executable (static): no"; return 1; }
+  echo " Position Independent Executable (static): yes"
+  if nm "$program" 2>/dev/null | grep -q ' __stack_chk_fail$' || protected_sources; then
+    echo " Stack protected (static): yes"
+  else
+    echo " Stack protected (static): no"
+    return 1
+  fi
+}
+
 status=0
 for program in "$@"; do
-  report=$(hardening-check "${options[@]}" "$program") || status=$?
+  program_options=("${options[@]}")
+  if ! readelf -l "$program" | grep -q 'INTERP'; then
+    static_pie_checks "$program" || { echo "FAIL: $program lacks a hardening feature (above)" >&2; exit 1; }
+    program_options+=(--nopie --nostackprotector)
+  fi
+  report=$(hardening-check "${program_options[@]}" "$program") || status=$?
   if grep -q 'Fortify Source functions: no, only unprotected functions found' <<<"$report" &&
      ! nm -D "$program" | grep -q '_chk@' && fortified_sources; then
     echo "NOTE: $program calls nothing fortify checks at run time; its sources are built with -D_FORTIFY_SOURCE"
     status=0
-    report=$(hardening-check "${options[@]}" --nofortify "$program") || status=$?
+    report=$(hardening-check "${program_options[@]}" --nofortify "$program") || status=$?
   fi
   echo "$report"
   if [ "$status" -ne 0 ] || grep ': no' <<<"$report" | grep -vq '(ignored)$'; then

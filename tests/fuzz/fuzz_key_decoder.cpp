@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::deque<std::string> whole = decode(bytes, 0, 0);
   for (const std::string& key : whole) {
-    FUZZ_CHECK(key.size() == 1 || (key.size() == 2 && key[0] == '\0'));
+    FUZZ_CHECK(key.size() == 1 || (key.size() == 2 && key[0] == '\0') || is_mouse_report(key));
   }
   FUZZ_CHECK(decode(bytes, 0, 1) == whole);
   FUZZ_CHECK(decode(bytes, data[0], 1 + data[0] % 8) == whole);

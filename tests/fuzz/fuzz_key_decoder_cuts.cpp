@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.size() > longest_input) bytes = bytes.substr(0, longest_input);
   const Uncut u = decode_uncut(bytes);
   for (const std::string& key : u.keys)
-    FUZZ_CHECK(key.size() == 1 || (key.size() == 2 && key[0] == '\0'));
+    FUZZ_CHECK(key.size() == 1 || (key.size() == 2 && key[0] == '\0') || is_mouse_report(key));
 
   for (std::size_t p = 1; p < bytes.size(); ++p) check_one_cut(bytes, u, p);
 

@@ -137,7 +137,9 @@ static)
   [ -n "$package_build" ] || fail "no build folder of the package in $deb_dir/work-$arch"
   link=$(ninja -C "$package_build" -t commands tolva | tail -n 1)
   checked=0
-  for pair in static-libstdc++:libstdc++.a static-libgcc:libgcc_eh.a; do
+  # -static-pie (tolva) takes the C library and the C++ runtime whole.
+  for pair in static-libstdc++:libstdc++.a static-libgcc:libgcc_eh.a static-pie:libc.a \
+    static-pie:libstdc++.a; do
     case " $link " in *" -${pair%%:*} "*) ;; *) continue ;; esac
     archive=$(realpath "$(c++ -print-file-name="${pair#*:}")")
     owner=$(dpkg -S "$archive") || fail "no package holds $archive"
@@ -210,10 +212,29 @@ contents)
 depends)
   depends=$(dpkg-deb --field "$deb" Depends)
   echo "Depends: $depends"
-  # dpkg-shlibdeps names each library with the version its symbols need.
-  grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "Depends does not name libc6"
-  grep -Eq '(^|, )(libncursesw6|libtinfo6) \(>= [0-9.]+\)' <<<"$depends" ||
-    fail "Depends does not name the curses library"
+  unpack
+  bin=$scratch/root/usr/bin
+  # dpkg-shlibdeps names each library a program loads with the version its
+  # symbols need; a program linked with its libraries built in (a static
+  # PIE, see CMakeLists.txt) loads none, and needs none of them installed.
+  needed=$(for program in tolva veltran; do
+    readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+  done)
+  echo "Needed: $(echo $needed)"
+  if grep -q '^libc\.so' <<<"$needed"; then
+    grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "Depends does not name libc6"
+  fi
+  if grep -Eq '^lib(ncursesw|tinfo)\.so' <<<"$needed"; then
+    grep -Eq '(^|, )(libncursesw6|libtinfo6) \(>= [0-9.]+\)' <<<"$depends" ||
+      fail "Depends does not name the curses library"
+  fi
+  # A static program needs no library at all, not one left behind.
+  for program in tolva veltran; do
+    if ! readelf -l "$bin/$program" | grep -q INTERP; then
+      readelf -d "$bin/$program" | grep -q '(NEEDED)' &&
+        fail "$program has no interpreter but needs a library"
+    fi
+  done
   ;;
 
 programs)

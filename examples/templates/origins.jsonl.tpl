@@ -1,0 +1,3 @@
+{each}
+{{"area": {area}, "tag": {tag|json}, "origin": {origin|json}}}
+{end}
