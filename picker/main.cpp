@@ -31,6 +31,7 @@ bool on_a_terminal() {
 
 int main(int argc, char** argv) {
   fold_standard_error();
+  watch_standard_output();
   PickerOptions options = take_options(argc, argv);
   if (!options.error.empty()) {
     return refuse_options("tolva", options.error, options.show_usage, picker_usage(), std::cerr);
