@@ -376,8 +376,11 @@ bool read_append_shape(int fd, off_t size, AppendShape& shape) {
     }
   }
   // Readers stop at the file's first Ctrl-Z: one before the last 128 bytes
-  // stays where it is, with all that follows it out of their sight.
-  const off_t searched = size - std::min<off_t>(size, 128);
+  // stays where it is, with all that follows it out of their sight.  It is
+  // looked for in the file's first MiB, far more than any board's lines:
+  // an /A onto a file of gigabytes reads no more than onto a small one.
+  constexpr off_t most_searched = off_t{1} << 20;
+  const off_t searched = std::min(size - std::min<off_t>(size, 128), most_searched);
   char buffer[65536];
   for (off_t at = 0; at < searched;) {
     const std::size_t want =

@@ -161,8 +161,10 @@ void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::str
 }
 
 int flush_folder(int folder) {
-  if (::fsync(folder) == 0 || errno == EINVAL) return 0;
-  if (errno != EBADF) return errno;
+  if (folder != AT_FDCWD) {
+    if (::fsync(folder) == 0 || errno == EINVAL) return 0;
+    if (errno != EBADF) return errno;
+  }
   // A handle made for looking up names (O_PATH), or the current folder,
   // cannot be flushed as it is: the folder is opened for reading through it.
   FileHandle fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
