@@ -26,11 +26,20 @@ std::string fixed_text(std::string_view text, std::size_t n) {
 
 EchoTable picker_initial_table() { return EchoTable{}; }
 
+void make_blank(EchoEntry& entry) {
+  entry.area_number = 0;
+  entry.origin_count = 0;
+  for (std::string& line : entry.origin_lines) line.assign(origin_line_length, ' ');
+}
+
+void make_blank(EchoTable& table) {
+  table.echo_count = 0;
+  for (EchoEntry& entry : table.slots) make_blank(entry);
+}
+
 EchoTable blank_table() {
   EchoTable table;
-  for (EchoEntry& entry : table.slots) {
-    for (std::string& line : entry.origin_lines) line.assign(origin_line_length, ' ');
-  }
+  make_blank(table);
   return table;
 }
 
