@@ -127,14 +127,12 @@ std::string utf8_encode(char32_t code) {
   return out;
 }
 
-namespace {
-
 /// Where the run of printable ASCII (bytes 32 to 126) that starts at `from`
 /// ends.  Eight bytes are looked at a time: a word holds none outside the
 /// range when no byte is below 32 and none above 126 (the two tests of
 /// bytes that are exact for "any byte": below n for n <= 128, above n for
 /// n < 128), and the word where the run ends is gone through byte by byte.
-std::size_t printable_run_end(std::string_view bytes, std::size_t from) {
+std::size_t printable_ascii_end(std::string_view bytes, std::size_t from) {
   constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
   std::size_t i = from;
   for (; i + 8 <= bytes.size(); i += 8) {
@@ -148,13 +146,11 @@ std::size_t printable_run_end(std::string_view bytes, std::size_t from) {
   return i;
 }
 
-}  // namespace
-
 void append_as_utf8(std::string& out, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     // Printable ASCII is its own glyph and most of any text: whole runs of
     // it go out as they are.
-    std::size_t run = printable_run_end(bytes, i);
+    std::size_t run = printable_ascii_end(bytes, i);
     out.append(bytes.data() + i, run - i);
     if (run < bytes.size())
       out += utf8_encode(cp437_to_unicode(static_cast<unsigned char>(bytes[run++])));
@@ -234,6 +230,8 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
 
 bool is_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
+    bytes.remove_prefix(printable_ascii_end(bytes, 0));
+    if (bytes.empty()) break;
     if (static_cast<unsigned char>(bytes.front()) < 0x80) {
       bytes.remove_prefix(1);
       continue;
