@@ -125,6 +125,11 @@ std::string_view without_cut_character(std::string_view text) {
 /// that of a CR LF, text that is not UTF-8, a control character (a TAB
 /// aside, which the origin line checks); empty when it holds none of them.
 std::string line_fault(std::string_view text) {
+  // Most lines are printable ASCII and TABs alone: none of the faults below
+  // can be in them, and one pass tells so.
+  std::size_t plain = 0;
+  while ((plain = printable_ascii_end(text, plain)) < text.size() && text[plain] == '\t') ++plain;
+  if (plain == text.size()) return {};
   if (text.find('\r') != std::string_view::npos) return "a CR inside the line";
   if (!is_utf8(text)) return "not UTF-8 text";
   while (!text.empty()) {
