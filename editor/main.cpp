@@ -24,6 +24,7 @@
 
 int main(int argc, char** argv) {
   fold_standard_error();
+  watch_standard_output();
   EditorOptions options = take_editor_options(argc, argv);
   if (!options.error.empty()) {
     return refuse_options("veltran", options.error, options.unknown_option, editor_usage(),

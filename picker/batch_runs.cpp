@@ -1,6 +1,8 @@
 #include "picker/batch_runs.h"
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "picker/echo_outputs.h"
@@ -48,30 +50,57 @@ int written(BatchOutput& o) { return output_status("tolva", o.out, o.err, exit_c
 
 }  // namespace
 
-/// With /A, what the append would cut off after echoorig.ctl's end mark.
-void tell_what_append_drops(const PickerRequest& request, BatchOutput& o) {
-  if (!request.append_mode) return;
-  if (std::uint64_t dropped = dos::append_would_drop(output_file_name)) {
+/// With /A, what the append would do beside adding the lines: cut off what
+/// follows echoorig.ctl's end mark, end its last line, write behind a
+/// Ctrl-Z that readers stop at.
+void tell_what_append_does(const dos::AppendShape& shape, BatchOutput& o) {
+  if (std::uint64_t dropped = dos::bytes_dropped(shape)) {
     o.err << "tolva: " << output_file_name << ": /A would drop the " << dropped
           << (dropped == 1 ? " byte" : " bytes") << " after its Ctrl-Z end mark\n";
   }
+  if (shape.line_end == "\r\n") {
+    o.err << "tolva: " << output_file_name
+          << ": its last line has no CR LF: /A writes one before the new lines\n";
+  } else if (!shape.line_end.empty()) {
+    o.err << "tolva: " << output_file_name
+          << ": its last line ends in a CR alone: /A writes the LF before the new lines\n";
+  }
+  if (shape.hidden_mark) o.err << hidden_mark_note(shape);
 }
 
 int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
             std::span<const std::string> also) {
   PickerRequest request;
   try {
-    std::string lines = chosen_lines(command_line, seed, request, also);
-    tell_what_append_drops(request, o);
-    o.out << (readable ? readable_lines(lines) : lines);
-    if (int status = written(o)) return status;
-    // Every step of the real run short of the write, so that the status is
-    // the one the real run would end with.
-    if (request.append_mode) {
-      dos::check_append(output_file_name);
-    } else {
-      dos::check_replace(output_file_name);
+    // A set another program holds locked ends the dry run at once with
+    // the status the run gives after its wait.
+    std::string lines = chosen_lines(command_line, seed, request, also, SetLocks::tried);
+    // Every step of the real run short of the write, through the one
+    // lookup of echoorig.ctl, so that the status is the one the real run
+    // would end with: the lock tried, the room and the size limit measured.
+    // The bytes are shown all the same.
+    std::optional<Failure> refusal;
+    dos::AppendShape shape;
+    try {
+      if (request.append_mode) {
+        shape = dos::check_append(output_file_name, lines);
+      } else {
+        dos::check_replace(output_file_name, lines);
+      }
+    } catch (const Failure& failure) {
+      refusal = failure;
     }
+    // What the checks' lookups left in errno is no cause of an output's
+    // failure, which output_status tells by it.
+    errno = 0;
+    if (!refusal) tell_what_append_does(shape, o);
+    if (readable) {
+      o.out << (shape.line_end.empty() ? "" : "\n") << readable_lines(lines);
+    } else {
+      o.out << shape.line_end << lines;
+    }
+    if (int status = written(o)) return status;
+    if (refusal) throw *refusal;
     return 0;
   } catch (const Failure& failure) {
     return failed(failure, request.set_in_hand, o);
@@ -84,7 +113,8 @@ int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, Ba
             std::span<const std::string> also, const EchoOutputs& outputs, bool verbose) {
   PickerRequest request;
   try {
-    OutputPlan plan = plan_echo_outputs(command_line, seed, also, outputs, request);
+    OutputPlan plan =
+        plan_echo_outputs(command_line, seed, also, outputs, request, SetLocks::tried);
     show_plan(plan, readable, o.out, o.err, verbose);
     return written(o);
   } catch (const Failure& failure) {

@@ -23,10 +23,13 @@ struct BatchOutput {
 /// it, or with /A the bytes that would be added), exactly, for the same
 /// seed.  `readable` (standard output is a terminal) shows them instead as
 /// CP437 glyphs in UTF-8 with LF line ends.  Returns the exit status the
-/// real run would have, 74 when standard output cannot be written.  With
-/// /A onto an echoorig.ctl whose Ctrl-Z end mark has bytes after it, the
-/// bytes the real run would drop are told on standard error.  `also`: the
-/// --also sets, whose lines follow.
+/// real run would have, 74 when standard output cannot be written: the
+/// room on the disk and the file size limit measured against the bytes,
+/// every lock (echoorig.ctl's under /A, the sets') tried without waiting.
+/// With /A the bytes shown start with the CR LF the run writes where
+/// echoorig.ctl's last line has none, and standard error tells that, the
+/// bytes the run would drop after a Ctrl-Z end mark, and a Ctrl-Z further
+/// back that readers stop at.  `also`: the --also sets, whose lines follow.
 int dry_run(std::string_view command_line, std::uint64_t seed, bool readable, BatchOutput& o,
             std::span<const std::string> also = {});
 

@@ -201,7 +201,7 @@ OutputPlan plan_each_files(const DrawnSets& drawn, std::string_view pattern,
   }
   // Every target as its write would meet it.
   for (PlannedFile& file : plan.files) {
-    dos::check_replace(file.name);
+    dos::check_replace(file.name, file.bytes, target_lock(drawn.locks));
     file.index_there = dos::check_remove(file.index);
   }
   return plan;

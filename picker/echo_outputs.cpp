@@ -8,9 +8,9 @@
 
 OutputPlan plan_echo_outputs(std::string_view command_line, std::uint64_t seed,
                              std::span<const std::string> also, const EchoOutputs& outputs,
-                             PickerRequest& request) {
+                             PickerRequest& request, SetLocks locks) {
   const std::string tags = outputs.tags.empty() ? "" : pc_bytes(outputs.tags);
-  DrawnSets drawn = draw_sets(command_line, seed, request, also, tags);
+  DrawnSets drawn = draw_sets(command_line, seed, request, also, tags, locks);
   if (!outputs.each.empty()) {
     EachFormat format{outputs.all_lines, outputs.utf8, outputs.crlf};
     return plan_each_files(drawn, pc_bytes(outputs.each), format);

@@ -17,9 +17,11 @@
 /// nothing written.  Names arrive as given (UTF-8) and become DOS names as
 /// the command line does, their case kept.  request.set_in_hand names the
 /// file in hand at a failure.
+/// `locks`: tried once for a dry run, which ends at once where a run
+/// would wait and give up.
 OutputPlan plan_echo_outputs(std::string_view command_line, std::uint64_t seed,
                              std::span<const std::string> also, const EchoOutputs& outputs,
-                             PickerRequest& request);
+                             PickerRequest& request, SetLocks locks = SetLocks::waited_for);
 
 /// The real run's part after the banner: plans, then writes the plan
 /// (standard output to `out`), telling on `verbose` what it wrote.

@@ -103,12 +103,13 @@ void take_line(Reading& r, long number, std::string_view line) {
 
 }  // namespace
 
-EchoTags read_echo_tags(std::string_view dos_name) {
+EchoTags read_echo_tags(std::string_view dos_name, long lock_wait_ms) {
   Reading r;
   r.file = dos::shown_name(dos_name);
   std::string bytes;
   {
-    dos::InputFile file(dos_name);
+    dos::InputFile file(
+        dos_name, dos::Reading{.named_by = {}, .most_bytes = 0, .lock_wait_ms = lock_wait_ms});
     for (std::string_view block = file.read_block(); !block.empty(); block = file.read_block()) {
       bytes.append(block);
       if (bytes.size() > tags_file_bound)

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/host_file.h"
 #include "shared/origin_set.h"
 
 /// The highest area number a tags file gives a tag.
@@ -32,7 +33,9 @@ struct EchoTags {
 /// case aside, as FTN software compares tags), a control character, a line
 /// longer than 255 characters.  The file opens as every file does
 /// (not_found, unusable_name, read_error, busy).
-EchoTags read_echo_tags(std::string_view dos_name);
+/// `lock_wait_ms`: how long a writer's lock is waited for (0: tried once).
+EchoTags read_echo_tags(std::string_view dos_name,
+                        long lock_wait_ms = dos::lock_wait_seconds * 1000L);
 
 /// The tag of the echo in slot `slot` of `table` (1 to echo_count), "" when
 /// its area has none (an area outside 1-200 or with a fraction never has).

@@ -31,6 +31,7 @@ bool on_a_terminal() {
 
 int main(int argc, char** argv) {
   fold_standard_error();
+  watch_standard_output();
   PickerOptions options = take_options(argc, argv);
   if (!options.error.empty()) {
     return refuse_options("tolva", options.error, options.show_usage, picker_usage(), std::cerr);
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
   // clear, as the seed does.
   std::ostringstream told_on_screen;
   std::ostream* told = !options.verbose ? nullptr : screen_run ? &told_on_screen : &std::cerr;
-  PickerScreen screen{std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet,
-                      told};
+  PickerScreen screen{
+      std::cout, on_a_terminal() && !quiet, causes ? &std::cerr : nullptr, quiet, told, &std::cerr};
   // A terminal gets its own colours back however the run ends.
   if (screen.ansi) {
     set_give_back_text(ansi_reset);

@@ -12,18 +12,19 @@
 #include "platform/text/cp437.h"
 
 DrawnSets draw_sets(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
-                    std::span<const std::string> also, std::string_view tags_name) {
+                    std::span<const std::string> also, std::string_view tags_name, SetLocks locks) {
   request = take_request(command_line, also);
   if (request.append_mode) {
     throw Failure(FailureKind::unusable_name,
                   "/A adds to echoorig.ctl, which this run does not write");
   }
   DrawnSets drawn;
-  drawn.sets = load_requested_sets(request);
+  drawn.locks = locks;
+  drawn.sets = load_requested_sets(request, locks);
   if (!tags_name.empty()) {
     request.set_in_hand = std::string(tags_name);
     drawn.tags_name = std::string(tags_name);
-    drawn.tags = read_echo_tags(tags_name);
+    drawn.tags = read_echo_tags(tags_name, lock_wait_ms(locks));
   }
   // Drawn as output_lines draws for echoorig.ctl: once per echo, in order.
   OriginGenerator generator(seed);
@@ -59,8 +60,17 @@ void require_echo_tags(const DrawnSets& drawn, std::string_view needed_by) {
   if (!refusals.empty()) throw Failure(FailureKind::bad_data, refusals);
 }
 
-std::string read_bounded_file(std::string_view dos_name, std::size_t bound) {
-  dos::InputFile file(dos_name);
+long lock_wait_ms(SetLocks locks) {
+  return locks == SetLocks::tried ? 0 : dos::lock_wait_seconds * 1000L;
+}
+
+dos::LockTry target_lock(SetLocks locks) {
+  return locks == SetLocks::tried ? dos::LockTry::once : dos::LockTry::left_to_the_write;
+}
+
+std::string read_bounded_file(std::string_view dos_name, std::size_t bound, SetLocks locks) {
+  dos::InputFile file(
+      dos_name, dos::Reading{.named_by = {}, .most_bytes = 0, .lock_wait_ms = lock_wait_ms(locks)});
   std::string bytes;
   for (std::string_view block = file.read_block(); !block.empty(); block = file.read_block()) {
     bytes.append(block);

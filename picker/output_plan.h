@@ -37,6 +37,9 @@ struct DrawnSets {
   /// generator drawn once per echo, as for echoorig.ctl, so that one seed
   /// gives the same lines in every output.
   std::vector<DrawnEcho> echoes;
+  /// How the files of the run were and are to be locked: tried once in a
+  /// dry run (the sets, msgs.ini, each target), waited for in a run.
+  SetLocks locks = SetLocks::waited_for;
 };
 
 /// Loads the sets of the command line and --also, and the tags file when
@@ -44,7 +47,12 @@ struct DrawnSets {
 /// from `seed`.  A failure names the file in hand in request.set_in_hand.
 /// Refuses /A (unusable_name), which appends to echoorig.ctl alone.
 DrawnSets draw_sets(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
-                    std::span<const std::string> also, std::string_view tags_name);
+                    std::span<const std::string> also, std::string_view tags_name,
+                    SetLocks locks = SetLocks::waited_for);
+
+/// The lock wait of a read, and the lock check of a target, for `locks`.
+long lock_wait_ms(SetLocks locks);
+dos::LockTry target_lock(SetLocks locks);
 
 /// Refuses every echo without a tag (bad_data, one "TAGS: no tag ..." line
 /// each), for an output that names its echoes by tag.  Without a tags file
@@ -72,7 +80,8 @@ struct PlannedFile {
 /// The bytes of the file `dos_name`, read through the DOS file services; a
 /// file of more than `bound` bytes is refused (bad_data) as soon as the
 /// bound is passed, never read whole.
-std::string read_bounded_file(std::string_view dos_name, std::size_t bound);
+std::string read_bounded_file(std::string_view dos_name, std::size_t bound,
+                              SetLocks locks = SetLocks::waited_for);
 
 /// What an output would write, checked: every target passed the checks its
 /// write would meet.

@@ -171,32 +171,35 @@ std::string output_lines(const EchoTable& table, OriginGenerator& generator) {
 // ---------------------------------------------------------------------------
 // The run
 
-std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request, LineEnds* ends) {
+std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request, LineEnds* ends,
+                                              SetLocks locks) {
   if (request.origin_set_name.empty()) throw Failure(FailureKind::not_found, "no origin set name");
-  return loaded_origin_set(request.origin_set_name, NumberMode::picker, NulRule::left_out, ends);
+  const long wait_ms = locks == SetLocks::tried ? 0 : dos::lock_wait_seconds * 1000L;
+  return loaded_origin_set(request.origin_set_name, NumberMode::picker, NulRule::left_out, ends,
+                           wait_ms);
 }
 
-std::vector<LoadedSet> load_requested_sets(PickerRequest& request) {
+std::vector<LoadedSet> load_requested_sets(PickerRequest& request, SetLocks locks) {
   std::vector<LoadedSet> sets;
   request.set_in_hand = request.origin_set_name;
   sets.push_back({request.origin_set_name, nullptr, {}});
-  sets.back().table = load_requested_set(request, &sets.back().line_ends);
+  sets.back().table = load_requested_set(request, &sets.back().line_ends, locks);
   for (const std::string& name : request.also) {
     request.set_in_hand = name;
     PickerRequest one;
     one.origin_set_name = name;
     sets.push_back({name, nullptr, {}});
-    sets.back().table = load_requested_set(one, &sets.back().line_ends);
+    sets.back().table = load_requested_set(one, &sets.back().line_ends, locks);
   }
   return sets;
 }
 
 std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
-                         std::span<const std::string> also) {
+                         std::span<const std::string> also, SetLocks locks) {
   OriginGenerator generator(seed);
   request = take_request(command_line, also);
   std::string lines;
-  for (const LoadedSet& set : load_requested_sets(request)) {
+  for (const LoadedSet& set : load_requested_sets(request, locks)) {
     lines += output_lines(*set.table, generator);
   }
   return lines;
@@ -223,14 +226,20 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
     }
     std::string lines = chosen_lines(command_line, seed, request, also);
 
+    dos::AppendShape shape;
     if (request.append_mode) {
-      dos::append_file(output_file_name, lines);
+      shape = dos::append_file(output_file_name, lines);
     } else {
       if (!screen.quiet) print_line(screen, "", 11, 0);
       dos::replace_file(output_file_name, lines);
     }
     if (!screen.quiet) clear_screen(screen);
     restore_colours(screen);
+    // After the last clear has reached the terminal, so that it stays in view.
+    if (shape.hidden_mark && screen.notes) {
+      screen.out.flush();
+      *screen.notes << hidden_mark_note(shape) << std::flush;
+    }
     return exit_code::ok;
   } catch (const Failure& failure) {
     if (!screen.quiet) {
@@ -250,6 +259,13 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
     if (screen.quiet && screen.causes) *screen.causes << "tolva: " << e.what() << '\n';
     return exit_code::software;
   }
+}
+
+std::string hidden_mark_note(const dos::AppendShape& shape) {
+  return "tolva: " + std::string(output_file_name) + ": readers stop at its Ctrl-Z end mark " +
+         std::to_string(shape.hidden_mark_at) + " bytes into the file: the " +
+         std::to_string(shape.hidden_bytes) + (shape.hidden_bytes == 1 ? " byte" : " bytes") +
+         " after it and the lines /A adds are not read\n";
 }
 
 void tell_cause(std::ostream& err, std::string_view cause) {
@@ -281,7 +297,9 @@ std::string picker_usage() {
          "Options (before the name; -- ends them):\n"
          "  --dry-run          write nothing: print the bytes echoorig.ctl would get\n"
          "                     (with /A, the bytes that would be added, and on standard\n"
-         "                     error how many bytes after a Ctrl-Z end mark /A drops)\n"
+         "                     error how many bytes after a Ctrl-Z end mark /A drops);\n"
+         "                     ends as the run would: the disk's room and ulimit -f\n"
+         "                     measured, locks tried without waiting\n"
          "  --check=ADDRESS    write nothing: report every origin line that is too long\n"
          "                     as an FTN origin line with ADDRESS (zone:net/node[.point]\n"
          "                     [@domain], as the mail software prints it), empty,\n"
@@ -342,8 +360,9 @@ std::string picker_usage() {
          "      a folder, a full disk)\n"
          "  74  an origin set, the tags file, msgs.ini or the template could not be\n"
          "      read, or standard output not written\n"
-         "  75  /A: echoorig.ctl locked by another program for 30 s; --synchronet:\n"
-         "      msgs.ini changed by another program while it was read; try again later\n"
+         "  75  a lock held by another program for 30 s: echoorig.ctl's with /A, or an\n"
+         "      origin set's; --synchronet: msgs.ini changed by another program while\n"
+         "      it was read; try again later (--dry-run: at once)\n"
          "With --also, the first set that fails gives the status, and nothing is written.\n";
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/file_writing.h"
 #include "shared/origin_set.h"
 #include "shared/version.h"
 
@@ -39,6 +40,10 @@ struct PickerScreen {
   /// -v: where an output in place of echoorig.ctl tells each file it wrote
   /// (standard error); none when null.
   std::ostream* told = nullptr;
+  /// Where what a run that succeeds has to tell goes (a Ctrl-Z that
+  /// readers stop at before the lines /A added): standard error, after the
+  /// screen's last clear.  None when null.
+  std::ostream* notes = nullptr;
 };
 
 struct EchoOutputs;
@@ -101,11 +106,17 @@ std::string output_line(double area_number, std::string_view origin_line);
 /// unloaded position would corrupt the file the BBS reads.
 std::string output_lines(const EchoTable& table, OriginGenerator& generator);
 
+/// How long a set's loading waits for a writer's lock: a run waits as long
+/// as any writer of ours needs; a dry run tries it once, so that it ends
+/// at once with the status the run would give up with.
+enum class SetLocks { waited_for, tried };
+
 /// The set the command line names, loaded as the run loads it (an empty
 /// name is not_found).  On the heap, as the table is large.  `ends`, when
 /// not null, gets how its origin lines ended.
 std::unique_ptr<EchoTable> load_requested_set(const PickerRequest& request,
-                                              LineEnds* ends = nullptr);
+                                              LineEnds* ends = nullptr,
+                                              SetLocks locks = SetLocks::waited_for);
 
 struct LoadedSet {
   std::string name;  ///< the DOS name, as the request gives it
@@ -115,14 +126,16 @@ struct LoadedSet {
 /// Every set of the request, the command line's first, then --also's: all
 /// are loaded before any is used, so that a missing or bad one ends the run
 /// before anything is written.  The one in hand is kept in set_in_hand.
-std::vector<LoadedSet> load_requested_sets(PickerRequest& request);
+std::vector<LoadedSet> load_requested_sets(PickerRequest& request,
+                                           SetLocks locks = SetLocks::waited_for);
 
 /// The run up to what echoorig.ctl gets: takes the command line and --also's
 /// names into `request` (so that a failure handler can name the set), loads
 /// the sets and draws their lines from `seed`, the sets one after another.
 /// The real run and the dry run both start so.
 std::string chosen_lines(std::string_view command_line, std::uint64_t seed, PickerRequest& request,
-                         std::span<const std::string> also = {});
+                         std::span<const std::string> also = {},
+                         SetLocks locks = SetLocks::waited_for);
 
 /// The whole run for a command line, seeded with `seed` (run_seed() for a
 /// real run).  Returns the exit
@@ -135,6 +148,12 @@ int picker_run(std::string_view command_line, std::uint64_t seed, PickerScreen& 
 /// Tells a failure's cause on standard error: "tolva: " in front of each of
 /// its lines (a refusal of a tags file tells one line per bad line).
 void tell_cause(std::ostream& err, std::string_view cause);
+
+/// The line, CR LF-less and with "tolva: " in front, that tells of a Ctrl-Z
+/// before echoorig.ctl's last 128 bytes (shape.hidden_mark): readers stop
+/// there, so what follows it, the lines /A adds too, is not read.  The run
+/// and the dry run tell it alike.
+std::string hidden_mark_note(const dos::AppendShape& shape);
 
 /// Short usage text for --help, -h and /?.
 std::string picker_usage();

@@ -238,7 +238,7 @@ OutputPlan plan_synchronet(const DrawnSets& drawn, std::string_view msgs_ini) {
   }
   if (!refusals.empty()) throw Failure(FailureKind::bad_data, refusals);
 
-  const std::string ini = read_bounded_file(msgs_ini, msgs_ini_bound);
+  const std::string ini = read_bounded_file(msgs_ini, msgs_ini_bound, drawn.locks);
   MsgsIniEdit edit = set_sub_origins(ini, subs);
   if (!edit.fault.empty()) {
     throw Failure(FailureKind::bad_data, dos::shown_name(msgs_ini) + ":" + edit.fault);
@@ -249,7 +249,7 @@ OutputPlan plan_synchronet(const DrawnSets& drawn, std::string_view msgs_ini) {
            ": no section [sub:" + subs[s].tag + "] in " + dos::shown_name(msgs_ini));
   }
   if (!refusals.empty()) throw Failure(FailureKind::bad_data, refusals);
-  dos::check_replace(msgs_ini);
+  dos::check_replace(msgs_ini, edit.bytes, target_lock(drawn.locks));
   OutputPlan plan;
   PlannedFile file;
   file.name = std::string(msgs_ini);

@@ -4,8 +4,8 @@
 #include "platform/dos/file_writing.h"
 #include "platform/dos/name_lookup.h"
 
-std::string read_template_file(std::string_view dos_name) {
-  std::string bytes = read_bounded_file(dos_name, template_file_bound);
+std::string read_template_file(std::string_view dos_name, SetLocks locks) {
+  std::string bytes = read_bounded_file(dos_name, template_file_bound, locks);
   if (std::size_t z = bytes.find('\x1a'); z != std::string::npos) bytes.resize(z);
   return bytes;
 }
@@ -13,7 +13,8 @@ std::string read_template_file(std::string_view dos_name) {
 OutputPlan plan_template(const DrawnSets& drawn, std::string_view template_name,
                          std::string_view output_name, OriginCharset charset) {
   const std::string shown = dos::shown_name(template_name);
-  const OriginTemplate parsed = parse_origin_template(read_template_file(template_name), shown);
+  const OriginTemplate parsed =
+      parse_origin_template(read_template_file(template_name, drawn.locks), shown);
   if (parsed.tags_line != 0) {
     require_echo_tags(drawn, shown + ":" + std::to_string(parsed.tags_line));
   }
@@ -40,7 +41,7 @@ OutputPlan plan_template(const DrawnSets& drawn, std::string_view template_name,
     for (const LoadedSet& set : drawn.sets) refuse_input(set.name);
     if (!drawn.tags_name.empty()) refuse_input(drawn.tags_name);
     refuse_input(template_name);
-    dos::check_replace(file.name);
+    dos::check_replace(file.name, file.bytes, target_lock(drawn.locks));
   }
   plan.files.push_back(std::move(file));
   return plan;

@@ -16,8 +16,9 @@ inline constexpr std::size_t template_file_bound = 1024 * 1024;
 
 /// The text of the template file `dos_name`, up to the end of its data (its
 /// first Ctrl-Z, as with every text of the PC's).  Failures as every file
-/// read meets them; bad_data past template_file_bound.
-std::string read_template_file(std::string_view dos_name);
+/// read meets them; bad_data past template_file_bound; a writer's lock
+/// waited for as `locks` says.
+std::string read_template_file(std::string_view dos_name, SetLocks locks = SetLocks::waited_for);
 
 /// The output of the template `template_name` (a DOS name) for the drawn
 /// echoes, planned and checked: `output_name` (a DOS name) gets it, or

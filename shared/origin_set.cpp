@@ -242,10 +242,13 @@ void load(TextReader& in, NumberMode mode, EchoTable& table, LineEnds* ends = nu
 
 /// Runs `step` on the set file, NULs in its lines as `nuls` says; a
 /// failure of its data names the file.
+/// A writer's lock on it is waited for `lock_wait_ms` (0: tried once).
 template <typename Step>
-void on_set_file(std::string_view dos_name, NulRule nuls, const Step& step) {
-  auto file = std::make_unique<dos::InputFile>(
-      dos_name, dos::Reading{.named_by = {}, .most_bytes = most_set_file_bytes});
+void on_set_file(std::string_view dos_name, NulRule nuls, long lock_wait_ms, const Step& step) {
+  auto file =
+      std::make_unique<dos::InputFile>(dos_name, dos::Reading{.named_by = {},
+                                                              .most_bytes = most_set_file_bytes,
+                                                              .lock_wait_ms = lock_wait_ms});
   TextReader in(*file);
   if (nuls == NulRule::kept) in.keep_nul_characters();
   try {
@@ -261,13 +264,15 @@ void on_set_file(std::string_view dos_name, NulRule nuls, const Step& step) {
 
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table, NulRule nuls,
                      LineEnds* ends) {
-  on_set_file(dos_name, nuls, [&](TextReader& in) { load(in, mode, table, ends); });
+  on_set_file(dos_name, nuls, dos::lock_wait_seconds * 1000L,
+              [&](TextReader& in) { load(in, mode, table, ends); });
 }
 
 std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode,
-                                             NulRule nuls, LineEnds* ends) {
+                                             NulRule nuls, LineEnds* ends, long lock_wait_ms) {
   auto table = std::make_unique<EchoTable>();
-  on_set_file(dos_name, nuls, [&](TextReader& in) { read_into(in, mode, *table, ends); });
+  on_set_file(dos_name, nuls, lock_wait_ms,
+              [&](TextReader& in) { read_into(in, mode, *table, ends); });
   return table;
 }
 

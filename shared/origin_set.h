@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/host_file.h"
 #include "platform/process/failure.h"
 
 inline constexpr int max_echoes = 25;
@@ -93,15 +94,19 @@ struct LineEnds {
 /// whole file loaded).  Failures: not_found, unusable_name, read_error,
 /// end_of_data (the data ends before the last announced line), bad_data
 /// (a number that is not decimal, out of range, a count beyond the table's
-/// limits or, for a count, with a fraction).
+/// limits or, for a count, with a fraction), busy (a writer held the file's
+/// lock lock_wait_seconds).
 /// `ends`, when not null, gets how the origin lines ended.
 void load_origin_set(std::string_view dos_name, NumberMode mode, EchoTable& table,
                      NulRule nuls = NulRule::left_out, LineEnds* ends = nullptr);
 /// The same into a new table, as picker_initial_table() gives one, which
-/// holds nothing but what the file gave: loaded straight into it.
+/// holds nothing but what the file gave: loaded straight into it.  A
+/// writer's lock is waited for `lock_wait_ms` (0 tries it once, for a dry
+/// run: busy at once).
 std::unique_ptr<EchoTable> loaded_origin_set(std::string_view dos_name, NumberMode mode,
                                              NulRule nuls = NulRule::left_out,
-                                             LineEnds* ends = nullptr);
+                                             LineEnds* ends = nullptr,
+                                             long lock_wait_ms = dos::lock_wait_seconds * 1000L);
 /// The same as load_origin_set from bytes in memory.
 void load_origin_set_bytes(std::string_view bytes, NumberMode mode, EchoTable& table);
 

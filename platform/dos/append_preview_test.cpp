@@ -20,6 +20,8 @@ TEST(AppendPreview, TellsWhatTheAppendDrops) {
     const char* name;
     std::optional<std::string> before;  // nullopt: no file
     std::uint64_t dropped;
+    std::size_t line_end =
+        0;  // the bytes the append writes first: CR LF where the last line lacks it
   };
   const Case cases[] = {
       {"no file", std::nullopt, 0},
@@ -31,8 +33,9 @@ TEST(AppendPreview, TellsWhatTheAppendDrops) {
       {"padding", "old\r\n" + std::string(40, '\x1a'), 39},
       {"Ctrl-Z alone", z, 0},
       {"exactly 128 bytes back", z + std::string(127, 'k'), 127},
-      {"129 bytes back stays", z + std::string(128, 'k'), 0},
-      {"earlier one stays, later one cuts", filler + z + filler + z + "t", 1},
+      {"129 bytes back stays", z + std::string(128, 'k'), 0, 2},
+      {"earlier one stays, later one cuts", filler + z + filler + z + "t", 1, 2},
+      {"no CR LF before the Ctrl-Z", "old" + z + "junk", 4, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,7 +51,8 @@ TEST(AppendPreview, TellsWhatTheAppendDrops) {
     }
     dos::append_file("ECHOORIG.CTL", "N");
     const std::string after = read_file(c.before ? "echoorig.ctl" : "ECHOORIG.CTL");
-    const std::size_t cut = kept.size() + 1 - after.size();  // the Ctrl-Z and the dropped bytes
+    // the Ctrl-Z and the dropped bytes
+    const std::size_t cut = kept.size() + 1 + c.line_end - after.size();
     EXPECT_EQ(cut == 0 ? 0 : cut - 1, c.dropped);
   }
 }

@@ -6,10 +6,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -82,6 +86,57 @@ void refuse_unless_folder_takes_file(const ResolvedName& r, std::string_view dos
 /// The name of a write's target, resolved, its links followed and judged.
 ResolvedName write_target(std::string_view dos_name) {
   return resolve_name(dos_name, false, {FailureKind::write_error, {}, false});
+}
+
+// ---------------------------------------------------------------------------
+// Room for a write, measured before it: for the dry run
+
+/// Throws EFBIG, as the write would, where a file ending at `new_end`
+/// passes the file size limit (which binds root too).
+void refuse_past_size_limit(std::uint64_t new_end, std::string_view dos_name) {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      new_end > limit.rlim_cur) {
+    fail_with(EFBIG, dos_name);
+  }
+}
+
+/// What the file system of a folder has left for the user who runs.
+struct Room {
+  bool known = false;             ///< false: the file system told nothing; the write will
+  std::uint64_t unit = 0;         ///< the size of a block, in bytes
+  std::uint64_t free_blocks = 0;  ///< root may take the blocks kept for root
+  bool inode_free = true;         ///< a new file can have an inode
+};
+
+Room room_in(int folder) {
+  Room room;
+  FileHandle here(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct statvfs fs;
+  if (!here || ::fstatvfs(here.get(), &fs) != 0) return room;
+  room.unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+  if (room.unit == 0) return room;
+  const bool root = ::geteuid() == 0;
+  room.known = true;
+  room.free_blocks = root ? fs.f_bfree : fs.f_bavail;
+  // A file system that counts no inodes (f_files 0) never runs out of them.
+  room.inode_free = fs.f_files == 0 || (root ? fs.f_ffree : fs.f_favail) > 0;
+  return room;
+}
+
+/// Throws ENOSPC, as the write would, where a file that holds `held` bytes
+/// of blocks now needs more blocks to end at `new_end` than `room` has.
+void refuse_without_blocks(const Room& room, std::uint64_t new_end, std::uint64_t held,
+                           std::string_view dos_name) {
+  if (!room.known) return;
+  const std::uint64_t needed = (new_end + room.unit - 1) / room.unit;
+  const std::uint64_t has = (held + room.unit - 1) / room.unit;
+  if (needed > has && needed - has > room.free_blocks) fail_with(ENOSPC, dos_name);
+}
+
+/// The bytes of blocks a file holds (st_blocks counts 512-byte units).
+std::uint64_t held_bytes(const struct stat& st) {
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
 }
 
 // ---------------------------------------------------------------------------
@@ -200,10 +255,29 @@ FileHandle append_target(const ResolvedName& r, std::string_view dos_name, bool 
 
 }  // namespace
 
-void check_replace(std::string_view dos_name) {
+void check_replace(std::string_view dos_name, std::string_view bytes, LockTry lock) {
   ResolvedName r = replace_target(dos_name);
-  // An existing file is written in place at worst, which its checks allow.
   if (!r.exists) refuse_unless_folder_takes_file(r, dos_name);
+  refuse_past_size_limit(bytes.size(), dos_name);
+  const Room room = room_in(r.folder());
+  // A new file beside the old one, as replace_file makes it, needs an inode
+  // and room for all of its bytes; where none can be made (a folder that
+  // takes no file, no inode left) or the file has other hard links, the
+  // file is written in place under its lock, and only grows.
+  const bool beside = ::faccessat(r.folder(), ".", W_OK | X_OK, AT_EACCESS) == 0 && room.inode_free;
+  if (!r.exists || (r.st.st_nlink == 1 && beside)) {
+    if (!room.inode_free) fail_with(ENOSPC, dos_name);
+    return refuse_without_blocks(room, bytes.size(), 0, dos_name);
+  }
+  FileHandle fd(
+      ::openat(r.folder(), r.last.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) fail_errno(FailureKind::write_error, dos_name);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) fail_errno(FailureKind::write_error, dos_name);
+  refuse_unless_regular(st, FailureKind::write_error, dos_name);
+  refuse_foreign_hard_link(r.folder(), st, HardLinkUse::written_in_place, dos_name);
+  if (lock == LockTry::once) lock_within(fd.get(), LOCK_EX, 0, FailureKind::write_error, dos_name);
+  refuse_without_blocks(room, bytes.size(), held_bytes(st), dos_name);
 }
 
 void replace_file(std::string_view dos_name, std::string_view bytes) {
@@ -240,10 +314,31 @@ void replace_file(std::string_view dos_name, std::string_view bytes) {
   (void)flush_folder(r.folder());
 }
 
-void check_append(std::string_view dos_name) {
+AppendShape check_append(std::string_view dos_name, std::string_view bytes) {
   ResolvedName r = write_target(dos_name);
   FileHandle fd = append_target(r, dos_name, false);
-  if (!fd) refuse_unless_folder_takes_file(r, dos_name);
+  AppendShape shape;
+  if (!fd) {
+    refuse_unless_folder_takes_file(r, dos_name);
+    if (bytes.empty()) return shape;  // nothing added: no file made either
+    refuse_past_size_limit(bytes.size(), dos_name);
+    const Room room = room_in(r.folder());
+    if (!room.inode_free) fail_with(ENOSPC, dos_name);
+    refuse_without_blocks(room, bytes.size(), 0, dos_name);
+    return shape;
+  }
+  // Taken and let go at once: the dry run holds no lock a run waits for.
+  lock_within(fd.get(), LOCK_EX, 0, FailureKind::write_error, dos_name);
+  if (bytes.empty()) return shape;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) fail_errno(FailureKind::write_error, dos_name);
+  if (!read_append_shape(fd.get(), st.st_size, shape))
+    fail_errno(FailureKind::read_error, dos_name);
+  const std::uint64_t new_end =
+      static_cast<std::uint64_t>(shape.mark.start) + shape.line_end.size() + bytes.size();
+  refuse_past_size_limit(new_end, dos_name);
+  refuse_without_blocks(room_in(r.folder()), new_end, held_bytes(st), dos_name);
+  return shape;
 }
 
 FileHandle existing_append_target(std::string_view dos_name) {
@@ -267,21 +362,64 @@ bool read_end_mark(int fd, off_t size, EndMark& mark) {
   return true;
 }
 
-void append_file(std::string_view dos_name, std::string_view bytes) {
-  append_file(dos_name, bytes, lock_wait_seconds * 1000L);
+bool read_append_shape(int fd, off_t size, AppendShape& shape) {
+  shape = AppendShape{};
+  if (!read_end_mark(fd, size, shape.mark)) return false;
+  const off_t start = shape.mark.start;
+  if (start > 0) {
+    char last = 0;
+    if (read_all_at(fd, &last, 1, start - 1) < 0) return false;
+    if (last == '\r') {
+      shape.line_end = "\n";
+    } else if (last != '\n') {
+      shape.line_end = "\r\n";
+    }
+  }
+  // Readers stop at the file's first Ctrl-Z: one before the last 128 bytes
+  // stays where it is, with all that follows it out of their sight.
+  const off_t searched = size - std::min<off_t>(size, 128);
+  char buffer[65536];
+  for (off_t at = 0; at < searched;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<off_t>(searched - at, static_cast<off_t>(sizeof buffer)));
+    const long got = read_all_at(fd, buffer, want, at);
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (const void* z = std::memchr(buffer, '\x1a', static_cast<std::size_t>(got))) {
+      const off_t mark = at + (static_cast<const char*>(z) - buffer);
+      shape.hidden_mark = true;
+      shape.hidden_mark_at = static_cast<std::uint64_t>(mark);
+      shape.hidden_bytes = static_cast<std::uint64_t>(start - mark - 1);
+      break;
+    }
+    at += got;
+  }
+  return true;
 }
 
-void append_file(std::string_view dos_name, std::string_view bytes, long lock_wait_ms) {
+AppendShape append_file(std::string_view dos_name, std::string_view bytes) {
+  return append_file(dos_name, bytes, lock_wait_seconds * 1000L);
+}
+
+AppendShape append_file(std::string_view dos_name, std::string_view added, long lock_wait_ms) {
   FileHandle fd = append_target(write_target(dos_name), dos_name, true);
   lock_within(fd.get(), LOCK_EX, lock_wait_ms, FailureKind::write_error, dos_name);
   // Nothing to add leaves the file as it is, end-of-file mark included.
-  if (bytes.empty()) return;
+  if (added.empty()) return {};
 
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail_errno(FailureKind::write_error, dos_name);
   const off_t end = st.st_size;
-  EndMark mark;
-  if (!read_end_mark(fd.get(), end, mark)) fail_errno(FailureKind::read_error, dos_name);
+  AppendShape shape;
+  if (!read_append_shape(fd.get(), end, shape)) fail_errno(FailureKind::read_error, dos_name);
+  const EndMark& mark = shape.mark;
+  // The line end the last line lacks goes out in the same one write.
+  std::string joined;
+  std::string_view bytes = added;
+  if (!shape.line_end.empty()) {
+    joined = shape.line_end + std::string(added);
+    bytes = joined;
+  }
 
   if (int cause = write_all(fd.get(), bytes, mark.start)) {
     // Put the file back as it was, end mark and all: a full disk must not
@@ -296,6 +434,7 @@ void append_file(std::string_view dos_name, std::string_view bytes, long lock_wa
     fail_errno(FailureKind::write_error, dos_name);
   }
   if (::fsync(fd.get()) != 0) fail_errno(FailureKind::write_error, dos_name);
+  return shape;
 }
 
 }  // namespace dos

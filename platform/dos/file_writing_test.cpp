@@ -14,7 +14,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "platform/process/ending_signals.h"
 #include "tests/support/files/child_process.h"
 #include "tests/support/files/file_size_limit.h"
+#include "tests/support/files/small_file_system.h"
 #include "tests/support/files/syscall_faults.h"
 #include "tests/support/files/temp_folder.h"
 
@@ -37,6 +40,11 @@ struct stat stat_of(const std::string& path) {
 bool is_link(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+/// append_file as a plain write, beside replace_file in the tables of cases.
+void append(std::string_view dos_name, std::string_view bytes) {
+  dos::append_file(dos_name, bytes);
 }
 
 /// Runs `operation` under a file size limit of `limit` bytes, SIGXFSZ
@@ -94,9 +102,14 @@ TEST(DosWriting, WhatIsNoRegularFileCannotBeWritten) {
     Write write;
   };
   const Case cases[] = {
-      {"sub", dos::replace_file},      {"SUB\\", dos::replace_file},  {"pipe", dos::replace_file},
-      {"PipeLink", dos::replace_file}, {"sub", dos::append_file},     {"PIPE", dos::append_file},
-      {"pipelink", dos::append_file},  {"devlink", dos::append_file},
+      {"sub", dos::replace_file},
+      {"SUB\\", dos::replace_file},
+      {"pipe", dos::replace_file},
+      {"PipeLink", dos::replace_file},
+      {"sub", append},
+      {"PIPE", append},
+      {"pipelink", append},
+      {"devlink", append},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +209,7 @@ TEST(DosWriting, AFileWithoutWriteBitsIsReadOnlyWhoeverRuns) {
   const bool as_user = ordinary_user_can_work_here();
   using Write = void (*)(std::string_view, std::string_view);
   for (mode_t mode : {0444, 0400, 0440, 0555, 0}) {
-    for (Write write : {Write{dos::replace_file}, Write{dos::append_file}}) {
+    for (Write write : {Write{dos::replace_file}, Write{append}}) {
       SCOPED_TRACE(std::to_string(mode) + (write == dos::replace_file ? " replace" : " append"));
       write_file("SETS.CTL", "protected");
       ::chmod("SETS.CTL", mode);
@@ -293,7 +306,7 @@ TEST(DosWriting, ALinkWhoseFileIsNotThereYetGetsItsFile) {
        "ECHOORIG.CTL",
        "BBS/ECHOORIG.CTL"},
   };
-  for (Write write : {Write{dos::replace_file}, Write{dos::append_file}}) {
+  for (Write write : {Write{dos::replace_file}, Write{append}}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (write == dos::replace_file ? ", replace" : ", append"));
       ScopedTempDir dir;
@@ -401,10 +414,16 @@ TEST(DosAppendFile, CutsAtTheFirstCtrlZOfTheLast128Bytes) {
       {"first of several", "old\r\n" + z + "junk" + z + z, "new\r\n", "old\r\nnew\r\n"},
       {"Ctrl-Z alone", z, "new\r\n", "new\r\n"},
       {"exactly 128 bytes back", z + std::string(127, 'k'), "N", "N"},
-      {"129 bytes back stays", z + std::string(128, 'k'), "N", z + std::string(128, 'k') + "N"},
+      // The last line kept gets its line end first: nothing is glued to it.
+      {"129 bytes back stays", z + std::string(128, 'k'), "N", z + std::string(128, 'k') + "\r\nN"},
       {"earlier one stays, later one cuts", filler + z + filler + z + "t", "N",
-       filler + z + filler + "N"},
+       filler + z + filler + "\r\nN"},
       {"nothing to add leaves the Ctrl-Z", "old\r\n" + z, "", "old\r\n" + z},
+      {"last line without CR LF", "old", "new\r\n", "old\r\nnew\r\n"},
+      {"last line without CR LF before a Ctrl-Z", "old" + z + "junk", "new\r\n", "old\r\nnew\r\n"},
+      {"last line ends in a lone CR", "old\r", "new\r\n", "old\r\nnew\r\n"},
+      {"last line ends in LF", "old\n", "new\r\n", "old\nnew\r\n"},
+      {"nothing to add ends no line", "old", "", "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -429,6 +448,8 @@ TEST(DosAppendFile, AFailedWriteLeavesTheFileAsItWas) {
       {"no room at all", old, old.size()},
       {"over an end mark", old + z, old.size() + 30},
       {"over a padded end mark", old + std::string(40, '\x1a'), old.size() + 50},
+      // The CR LF goes out in the one write and comes out with it.
+      {"a last line without CR LF, room for its CR", "  1 old line", 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,10 +464,10 @@ TEST(DosAppendFile, AFailedWriteLeavesTheFileAsItWas) {
 
 TEST(DosAppendFile, KeepsTheMode) {
   ScopedTempDir dir;
-  write_file("LOG", "a");
+  write_file("LOG", "a\r\n");
   ::chmod("LOG", 0640);
   dos::append_file("log", "b");
-  EXPECT_EQ(read_file("LOG"), "ab");
+  EXPECT_EQ(read_file("LOG"), "a\r\nb");
   EXPECT_EQ(mode_of("LOG"), 0640u);
 }
 
@@ -536,27 +557,262 @@ TEST(DosReplaceFile, AFileWrittenInPlaceWaitsForItsReaders) {
 // change nothing: no file is made for a missing one, no temporary is left.
 TEST(DosWriting, ChecksFailAsTheWriteWouldAndChangeNothing) {
   ScopedTempDir dir;
-  EXPECT_EQ(failure_kind([] { dos::check_replace("NEW.CTL"); }), std::nullopt);
-  EXPECT_EQ(failure_kind([] { dos::check_append("NEW.CTL"); }), std::nullopt);
+  EXPECT_EQ(failure_kind([] { dos::check_replace("NEW.CTL", "new"); }), std::nullopt);
+  EXPECT_EQ(failure_kind([] { dos::check_append("NEW.CTL", "new"); }), std::nullopt);
   write_file("OLD.CTL", "old");
-  EXPECT_EQ(failure_kind([] { dos::check_replace("old.ctl"); }), std::nullopt);
-  EXPECT_EQ(failure_kind([] { dos::check_append("old.ctl"); }), std::nullopt);
+  EXPECT_EQ(failure_kind([] { dos::check_replace("old.ctl", "new"); }), std::nullopt);
+  EXPECT_EQ(failure_kind([] { dos::check_append("old.ctl", "new"); }), std::nullopt);
   ::chmod("OLD.CTL", 0444);
   ::mkdir("FOLDER", 0755);
   ::mkfifo("PIPE", 0644);
   ASSERT_EQ(::symlink("NO/SUCH/FILE", "LINK"), 0);
   for (const char* name : {"OLD.CTL", "FOLDER", "PIPE", "LINK"}) {
     SCOPED_TRACE(name);
-    for (auto check : {&dos::check_replace, &dos::check_append}) {
-      EXPECT_EQ(failure_kind([&] { check(name); }), FailureKind::write_error);
-    }
+    EXPECT_EQ(failure_kind([&] { dos::check_replace(name, "new"); }), FailureKind::write_error);
+    EXPECT_EQ(failure_kind([&] { dos::check_append(name, "new"); }), FailureKind::write_error);
     EXPECT_EQ(failure_kind([&] { dos::replace_file(name, "new"); }), FailureKind::write_error);
     EXPECT_EQ(failure_kind([&] { dos::append_file(name, "new"); }), FailureKind::write_error);
   }
-  EXPECT_EQ(failure_kind([] { dos::check_replace("NODIR\\X.CTL"); }), FailureKind::unusable_name);
+  EXPECT_EQ(failure_kind([] { dos::check_replace("NODIR\\X.CTL", "new"); }),
+            FailureKind::unusable_name);
   EXPECT_EQ(read_file("OLD.CTL"), "old");
   EXPECT_EQ(folder_entries(dir.path),
             (std::vector<std::string>{"FOLDER", "LINK", "OLD.CTL", "PIPE"}));
+}
+
+// ---- The dry run's measures: room, size limit, lock -------------------------
+
+/// How an operation ended: its failure's kind and text, or nothing.
+struct Outcome {
+  std::optional<FailureKind> kind;
+  std::string text;
+  bool operator==(const Outcome&) const = default;
+};
+template <typename Operation>
+Outcome outcome_of(Operation&& operation) {
+  try {
+    operation();
+  } catch (const Failure& f) {
+    return {f.kind, f.what()};
+  }
+  return {};
+}
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << (o.kind ? o.text : std::string("no failure"));
+}
+
+enum class Mode { replace, append };
+
+struct MeasureCase {
+  const char* name;
+  Mode mode;
+  std::optional<std::string> before;  // echoorig.ctl before; nullopt: none
+  std::size_t added;                  // the bytes written
+  rlim_t limit;                       // the file size limit, RLIM_INFINITY: none
+  bool fails;                         // with EFBIG
+};
+
+// The check meets the file size limit as the write does: the new file's
+// size for a replace, for /A the cut file's end, the CR LF its last line
+// lacks and the bytes added.  Same outcome, same text; the check changes
+// nothing, the failed write nothing either.
+TEST(DosWritingChecks, MeetTheFileSizeLimitAsTheWriteDoes) {
+  const std::string old = "  1 old\r\n";  // 9 bytes
+  const MeasureCase cases[] = {
+      {"replace, a new file past the limit", Mode::replace, std::nullopt, 100, 99, true},
+      {"replace, a new file up to the limit", Mode::replace, std::nullopt, 100, 100, false},
+      {"replace, a smaller old file", Mode::replace, old, 100, 99, true},
+      {"replace, a larger old file", Mode::replace, std::string(500, 'o'), 100, 100, false},
+      {"append, up to the limit", Mode::append, old, 10, 19, false},
+      {"append, past the limit", Mode::append, old, 10, 18, true},
+      {"append, a new file past the limit", Mode::append, std::nullopt, 10, 9, true},
+      {"append, the CR LF counts", Mode::append, std::string("  1 old"), 10, 18, true},
+      {"append, with the CR LF, up to it", Mode::append, std::string("  1 old"), 10, 19, false},
+      {"append, the cut Ctrl-Z padding is no more", Mode::append, old + std::string(40, '\x1a'), 10,
+       19, false},
+      {"append, an old file already past it", Mode::append, std::string(50, 'o') + "\r\n", 1, 30,
+       true},
+  };
+  for (const MeasureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    if (c.before) write_file("echoorig.ctl", *c.before);
+    const std::string added(c.added, 'n');
+    Outcome checked, wrote;
+    {
+      ScopedFileSizeLimit limit(c.limit);
+      checked = outcome_of([&] {
+        if (c.mode == Mode::replace) {
+          dos::check_replace("ECHOORIG.CTL", added);
+        } else {
+          dos::check_append("ECHOORIG.CTL", added);
+        }
+      });
+      EXPECT_EQ(folder_entries(dir.path).size(), c.before ? 1u : 0u);
+      if (c.before) {
+        EXPECT_EQ(read_file("echoorig.ctl"), *c.before);
+      }
+      wrote = outcome_of([&] {
+        if (c.mode == Mode::replace) {
+          dos::replace_file("ECHOORIG.CTL", added);
+        } else {
+          dos::append_file("ECHOORIG.CTL", added);
+        }
+      });
+    }
+    EXPECT_EQ(checked, wrote);
+    EXPECT_EQ(checked.kind, c.fails ? std::optional(FailureKind::write_error) : std::nullopt);
+    if (c.fails) {
+      EXPECT_EQ(checked.text, "ECHOORIG.CTL: " + std::string(std::strerror(EFBIG)));
+      if (c.before) {
+        EXPECT_EQ(read_file("echoorig.ctl"), *c.before);
+      }
+    }
+  }
+}
+
+// On a file system that is full, the check finds no room where the write
+// finds none: a replace needs its whole new file beside the old one; an
+// append only the blocks the file grows by, so one that fits in the last
+// block the file holds still goes through.
+TEST(DosWritingChecks, MeetAFullDiskAsTheWriteDoes) {
+  ScopedTempDir dir;
+  struct Case {
+    const char* name;
+    Mode mode;
+    std::optional<std::string> before;
+    std::size_t added;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"replace, a new file", Mode::replace, std::nullopt, 100, true},
+      {"replace beside the old file", Mode::replace, std::string(100, 'o'), 50, true},
+      {"append, a new file", Mode::append, std::nullopt, 100, true},
+      {"append into the last block held", Mode::append, std::string(100, 'o') + "\r\n", 100, false},
+      {"append past the last block held", Mode::append, std::string(4000, 'o') + "\r\n", 200, true},
+      {"append, nothing to add", Mode::append, std::string(4094, 'o') + "\r\n", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallFileSystem disk(dir.path + "/disk");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of its own can be mounted here";
+    const std::string name = "DISK\\ECHOORIG.CTL";
+    if (c.before) write_file("disk/echoorig.ctl", *c.before);
+    disk.fill();
+    const std::string added(c.added, 'n');
+    auto run = [&](bool check) {
+      return outcome_of([&] {
+        if (c.mode == Mode::replace) {
+          check ? dos::check_replace(name, added) : dos::replace_file(name, added);
+        } else if (check) {
+          dos::check_append(name, added);
+        } else {
+          dos::append_file(name, added);
+        }
+      });
+    };
+    Outcome checked = run(true);
+    EXPECT_EQ(folder_entries("disk").size(), c.before ? 2u : 1u);
+    Outcome wrote = run(false);
+    EXPECT_EQ(checked, wrote);
+    EXPECT_EQ(checked.kind, c.fails ? std::optional(FailureKind::write_error) : std::nullopt);
+    if (c.fails) {
+      EXPECT_EQ(checked.text, "DISK\\ECHOORIG.CTL: " + std::string(std::strerror(ENOSPC)));
+      if (c.before) {
+        EXPECT_EQ(read_file("disk/echoorig.ctl"), *c.before);
+      }
+    }
+  }
+}
+
+// A lock another program holds: the check tries it once and is busy at
+// once where the write would wait (the append, and a replace in place of
+// a file with other hard links); a replace by rename takes no lock.
+TEST(DosWritingChecks, TryTheLockWithoutWaiting) {
+  ScopedTempDir dir;
+  write_file("echoorig.ctl", "  1 old\r\n");
+  write_file("linked.ctl", "  1 old\r\n");
+  ASSERT_EQ(::link("linked.ctl", "other.ctl"), 0);
+  FileHandle holder(::open("echoorig.ctl", O_RDONLY | O_CLOEXEC));
+  FileHandle linked_holder(::open("linked.ctl", O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+  ASSERT_EQ(::flock(linked_holder.get(), LOCK_EX), 0);
+  Outcome append = outcome_of([] { dos::check_append("echoorig.ctl", "new"); });
+  EXPECT_EQ(append.kind, FailureKind::busy);
+  EXPECT_EQ(append.text,
+            "echoorig.ctl: another program holds its lock (a run waits 30 s for it, then gives "
+            "up); try again later");
+  EXPECT_EQ(outcome_of([] { dos::check_append("echoorig.ctl", ""); }).kind, FailureKind::busy);
+  EXPECT_EQ(outcome_of([] { dos::check_replace("linked.ctl", "new"); }).kind, FailureKind::busy);
+  EXPECT_EQ(outcome_of([] { dos::check_replace("echoorig.ctl", "new"); }).kind, std::nullopt);
+  // The write itself, given a short wait, gives up alike.
+  EXPECT_EQ(outcome_of([] { dos::append_file("echoorig.ctl", "new", 50); }).kind,
+            FailureKind::busy);
+  holder.reset();
+  EXPECT_EQ(outcome_of([] { dos::check_append("echoorig.ctl", "new"); }).kind, std::nullopt);
+  // The check let go of the lock it took.
+  FileHandle again(::open("echoorig.ctl", O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(::flock(again.get(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(read_file("echoorig.ctl"), "  1 old\r\n");
+  EXPECT_EQ(read_file("linked.ctl"), "  1 old\r\n");
+}
+
+// A reader told to try a writer's lock once (a dry run's sets) is busy at
+// once under an exclusive lock, and reads beside another reader.
+TEST(DosWritingChecks, AReaderTriesTheLockOnce) {
+  ScopedTempDir dir;
+  write_file("SET.CTL", "  0\r\n");
+  FileHandle writer(::open("SET.CTL", O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
+  const dos::Reading once{.named_by = {}, .most_bytes = 0, .lock_wait_ms = 0};
+  Outcome locked = outcome_of([&] { dos::InputFile file("set.ctl", once); });
+  EXPECT_EQ(locked.kind, FailureKind::busy);
+  EXPECT_EQ(locked.text,
+            "set.ctl: another program holds its lock (a run waits 30 s for it, then gives up); "
+            "try again later");
+  ASSERT_EQ(::flock(writer.get(), LOCK_SH), 0);
+  EXPECT_EQ(outcome_of([&] { dos::InputFile file("set.ctl", once); }).kind, std::nullopt);
+}
+
+// What the append meets at the end of the file, told alike by the check and
+// by the append: the line end it writes first, and a Ctrl-Z before the last
+// 128 bytes that readers stop at, with the old bytes kept after it.
+TEST(DosAppendFile, TellsTheShapeItMeets) {
+  const std::string z = "\x1a";
+  const std::string far(200, 'f');
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string line_end;
+    bool hidden;
+    std::uint64_t at, after;
+  };
+  const Case cases[] = {
+      {"plain lines", "old\r\n", "", false, 0, 0},
+      {"no line end", "old", "\r\n", false, 0, 0},
+      {"a lone CR", "old\r", "\n", false, 0, 0},
+      {"Ctrl-Z in the last 128 bytes", far + "\r\n" + z + "x", "", false, 0, 0},
+      {"Ctrl-Z further back", "old\r\n" + z + far + "\r\n", "", true, 5, 202},
+      {"further back, and one that cuts", "o" + z + far + z + "cut", "\r\n", true, 1, 200},
+      {"exactly 129 bytes back", z + std::string(128, 'k'), "\r\n", true, 0, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file("echoorig.ctl", c.before);
+    dos::AppendShape checked = dos::check_append("echoorig.ctl", "N\r\n");
+    EXPECT_EQ(read_file("echoorig.ctl"), c.before);
+    dos::AppendShape met = dos::append_file("echoorig.ctl", "N\r\n");
+    for (const dos::AppendShape* shape : {&checked, &met}) {
+      EXPECT_EQ(shape->line_end, c.line_end);
+      EXPECT_EQ(shape->hidden_mark, c.hidden);
+      EXPECT_EQ(shape->hidden_mark_at, c.at);
+      EXPECT_EQ(shape->hidden_bytes, c.after);
+    }
+    // The file's other bytes stay as they were.
+    const std::string kept = c.before.substr(0, static_cast<std::size_t>(met.mark.start));
+    EXPECT_EQ(read_file("echoorig.ctl"), kept + c.line_end + "N\r\n");
+  }
 }
 
 }  // namespace

@@ -145,6 +145,11 @@ void lock_within(int fd, int operation, long wait_ms, FailureKind kind, std::str
     // A reader on a file system that keeps no locks reads as it always did.
     if (operation == LOCK_SH && (errno == ENOLCK || errno == EOPNOTSUPP)) return;
     if (errno != EWOULDBLOCK) fail_errno(kind, dos_name);
+    if (waited >= wait_ms && wait_ms == 0) {
+      fail(FailureKind::busy, dos_name,
+           "another program holds its lock (a run waits " + std::to_string(lock_wait_seconds) +
+               " s for it, then gives up); try again later");
+    }
     if (waited >= wait_ms) {
       fail(FailureKind::busy, dos_name,
            "another program has held its lock for " + std::to_string(wait_ms / 1000) +

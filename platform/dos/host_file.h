@@ -63,7 +63,8 @@ void refuse_foreign_hard_link(int folder, const struct stat& st, HardLinkUse use
 inline constexpr int lock_wait_seconds = 30;
 
 /// Takes an advisory lock (LOCK_SH or LOCK_EX) on `fd`, waiting for another
-/// holder at most `wait_ms` milliseconds: busy when it is held that long,
+/// holder at most `wait_ms` milliseconds (0: tried once, for a dry run,
+/// whose busy says what a run would do): busy when it is held that long,
 /// write_error or read_error (`kind`) when the system refuses the lock.  A
 /// shared lock where the file system keeps none is no failure: the reader
 /// goes on without it.

@@ -49,7 +49,7 @@ InputFile::InputFile(std::string_view dos_name, const Reading& reading) : name_(
          std::to_string(st_.st_size) + " bytes, more than such a file can hold (" +
              std::to_string(reading.most_bytes) + ")");
   }
-  lock_within(fd_.get(), LOCK_SH, lock_wait_seconds * 1000L, FailureKind::read_error, dos_name);
+  lock_within(fd_.get(), LOCK_SH, reading.lock_wait_ms, FailureKind::read_error, dos_name);
 }
 
 std::string_view InputFile::read_block() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/host_file.h"
 #include "platform/dos/name_lookup.h"
 #include "platform/process/failure.h"
 #include "platform/process/file_handle.h"
@@ -19,6 +20,8 @@ namespace dos {
 struct Reading {
   NamingFile named_by;           ///< see NameRules: the file that named it
   std::uint64_t most_bytes = 0;  ///< a larger file is bad_data before a byte is read; 0: any size
+  /// How long a writer's lock is waited for; 0: tried once (a dry run).
+  long lock_wait_ms = lock_wait_seconds * 1000L;
 };
 
 /// A regular file opened for sequential reading, read through one buffer so
@@ -31,7 +34,7 @@ class InputFile {
  public:
   /// not_found, unusable_name, read_error (an untrusted link or hard link
   /// too), bad_data (beyond reading.most_bytes), busy (a writer held its
-  /// lock lock_wait_seconds)
+  /// lock reading.lock_wait_ms)
   explicit InputFile(std::string_view dos_name, const Reading& reading = {});
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

@@ -64,6 +64,53 @@ class FoldedText : public std::streambuf {
   bool utf8_ = true;
 };
 
+/// Passes everything on to `target` unchanged, and keeps the errno of the
+/// first write that failed.
+class WatchedOutput : public std::streambuf {
+ public:
+  explicit WatchedOutput(std::streambuf* target) : target_(target) {}
+  ~WatchedOutput() override {
+    // For whatever writes after the program's end, while it is still ours.
+    if (std::cout.rdbuf() == this) std::cout.rdbuf(target_);
+  }
+  int cause() const { return cause_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    errno = 0;
+    int_type put = target_->sputc(traits_type::to_char_type(c));
+    if (traits_type::eq_int_type(put, traits_type::eof())) note_failure();
+    return put;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    errno = 0;
+    std::streamsize put = target_->sputn(s, n);
+    if (put != n) note_failure();
+    return put;
+  }
+  int sync() override {
+    errno = 0;
+    int r = target_->pubsync();
+    if (r != 0) note_failure();
+    return r;
+  }
+
+ private:
+  void note_failure() {
+    if (cause_ == 0) cause_ = errno;
+  }
+
+  std::streambuf* target_;
+  int cause_ = 0;  ///< errno of the first write that failed; 0 while none has
+};
+
+/// The cause kept for `out`'s failure, where `out` is watched; else 0.
+int kept_cause(std::ostream& out) {
+  auto* watched = dynamic_cast<WatchedOutput*>(out.rdbuf());
+  return watched ? watched->cause() : 0;
+}
+
 }  // namespace
 
 int output_failed(std::string_view program, int cause, std::ostream& err) {
@@ -76,15 +123,23 @@ int output_failed(std::string_view program, int cause, std::ostream& err) {
 
 int output_status(std::string_view program, std::ostream& out, std::ostream& err, int status) {
   // A text longer than the stream's buffer met the failure while it was
-  // written, before this flush: its errno is the cause then.
+  // written, before this flush; a watched stream kept that failure's errno,
+  // which later calls may have changed since.
+  int cause = 0;
   if (out) {
     errno = 0;
     out.flush();
     if (out) return status;
+    cause = errno;
   }
-  const int cause = errno;
+  if (int kept = kept_cause(out)) cause = kept;
   const int failed = output_failed(program, cause, err);
   return status == exit_code::ok ? failed : status;
+}
+
+void watch_standard_output() {
+  static WatchedOutput watched(std::cout.rdbuf());
+  std::cout.rdbuf(&watched);
 }
 
 void fold_standard_error() {

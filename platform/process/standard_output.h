@@ -19,6 +19,13 @@ int output_status(std::string_view program, std::ostream& out, std::ostream& err
 /// errno `cause`: tells it on `err` and returns exit_code::io_error.
 int output_failed(std::string_view program, int cause, std::ostream& err);
 
+/// From now on a write to std::cout that fails keeps its errno, so that
+/// output_status names the cause even when the failure came long before
+/// it (a screen line at the start of a run), with other calls in between
+/// that left errno saying something else.  Once, at the start of each
+/// program.
+void watch_standard_output();
+
 /// From now on every line the program writes to std::cerr follows the
 /// screen's text rule: where the locale speaks no UTF-8 (LC_ALL=C) it is
 /// ASCII (shown_line), so that a name in a failure line never reaches

@@ -366,6 +366,82 @@ TEST(DryRunOfTheRealProgram, TellsWhatAppendingWouldDropAfterTheEndMark) {
   EXPECT_EQ(replace.err, "");
 }
 
+// ---- /A never glues or hides a line -------------------------------------------
+
+// /A onto an echoorig.ctl whose last line has no CR LF (left so by a hand or
+// another program, or before a Ctrl-Z): the run writes the CR LF first, in
+// the same write, so the first new line stands on a line of its own; the
+// dry run shows those bytes in front of the lines and says why.  A Ctrl-Z
+// further back than the last 128 bytes stays (the cut never reaches it),
+// and both runs say that readers stop there and how many bytes follow it.
+// Every other byte of the file stays as it was.
+TEST(DryRunOfTheRealProgram, AppendEndsTheLastLineAndTellsOfAHiddenEndMark) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", three_echoes());
+  const std::string no_end = "  5 OLD LINE NO END";
+  const std::string old_far = old_echoorig + "\x1a" + std::string(200, 'x') + "\r\n";
+  const std::string line_note =
+      "tolva: echoorig.ctl: its last line has no CR LF: /A writes one before the new lines\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string kept;       // what stays of it, before the bytes the dry run shows
+    std::string line_end;   // the bytes the run writes before the lines
+    std::string dry_notes;  // the dry run's standard error
+    std::string run_notes;  // the run's
+  };
+  const Case cases[] = {
+      {"no CR LF", no_end, no_end, "\r\n", line_note, ""},
+      {"no CR LF before a Ctrl-Z", no_end + "\x1a", no_end, "\r\n", line_note, ""},
+      {"a lone CR", no_end + "\r", no_end + "\r", "\n",
+       "tolva: echoorig.ctl: its last line ends in a CR alone: /A writes the LF before the new "
+       "lines\n",
+       ""},
+      {"a whole last line", old_echoorig, old_echoorig, "", "", ""},
+      {"a Ctrl-Z 200 bytes back", old_far, old_far, "",
+       "tolva: echoorig.ctl: readers stop at its Ctrl-Z end mark 66 bytes into the file: the 202 "
+       "bytes after it and the lines /A adds are not read\n",
+       "tolva: echoorig.ctl: readers stop at its Ctrl-Z end mark 66 bytes into the file: the 202 "
+       "bytes after it and the lines /A adds are not read\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(bbs.path + "/echoorig.ctl", c.before);
+    PipeRunResult preview =
+        run_piped(TOLVA_PROGRAM, {"--dry-run", "--seed=9", "/A", "SETS.CTL"}, bbs.path);
+    EXPECT_EQ(preview.exit_code, 0) << preview.err;
+    EXPECT_EQ(preview.err, c.dry_notes);
+    EXPECT_TRUE(preview.out.starts_with(c.line_end)) << preview.out;
+    EXPECT_EQ(preview.out.size(), c.line_end.size() + 3u * 66);
+    EXPECT_EQ(read_file(bbs.path + "/echoorig.ctl"), c.before);
+
+    PipeRunResult run = run_piped(TOLVA_PROGRAM, {"-q", "--seed=9", "/A", "SETS.CTL"}, bbs.path);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, c.run_notes);
+    const std::string after = read_file(bbs.path + "/echoorig.ctl");
+    EXPECT_EQ(after, c.kept + preview.out);
+    // Every new line stands alone: the file ends in whole lines of 64 bytes.
+    EXPECT_TRUE(after.ends_with(preview.out.substr(c.line_end.size())));
+    EXPECT_EQ(after.substr(c.kept.size(), c.line_end.size() + 4), c.line_end + " 12 ");
+  }
+}
+
+// The real run on a terminal tells of a hidden end mark after the screen's
+// last clear, where it stays in view.
+TEST(DryRunOfTheRealProgram, AHiddenEndMarkIsToldAfterTheScreenIsCleared) {
+  ScopedTempDir bbs;
+  write_file(bbs.path + "/SETS.CTL", three_echoes());
+  write_file(bbs.path + "/echoorig.ctl", old_echoorig + "\x1a" + std::string(300, 'x'));
+  TerminalRun run(tolva_in(bbs.path, {"--seed=2", "/A", "SETS.CTL"}));
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 0);
+  const std::string note = "readers stop at its Ctrl-Z end mark 66 bytes into the file";
+  const std::string& shown = run.output();
+  const std::size_t clear = shown.rfind("\x1b[2J");
+  ASSERT_NE(clear, std::string::npos) << shown;
+  EXPECT_NE(shown.find(note, clear), std::string::npos) << shown;
+}
+
 // ---- The check an FTN sysop needs -------------------------------------------
 
 TEST(CheckOfTheRealProgram, AddressesAsTossersPrintThem) {

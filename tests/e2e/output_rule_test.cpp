@@ -40,7 +40,9 @@ TEST(OutputRule, AStandardOutputThatTakesNothingEndsEveryModeWith74) {
     write_file(bbs.path + "/SETS.CTL", set);
     PipeRunResult r = run_shell(std::string(c.command) + " >/dev/full", bbs.path);
     EXPECT_EQ(r.exit_code, 74);
-    EXPECT_NE(r.err.find(std::string(c.program) + ": standard output could not be written"),
+    // The cause is the write's own, however long before the end it failed.
+    EXPECT_NE(r.err.find(std::string(c.program) +
+                         ": standard output could not be written: No space left on device"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(file_exists(bbs.path + "/echoorig.ctl"), c.writes_echoorig);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,62 @@ TEST_F(EchoOutputFaults, MsgsIniOnAFullDiskStaysAsItWas) {
   EXPECT_EQ(r.exit_status, 73) << r.output;
   EXPECT_EQ(read_file("ctrl/msgs.ini"), msgs_ini);
   EXPECT_EQ(faults::folder_entries("ctrl"), (std::vector<std::string>{"filler", "msgs.ini"}));
+}
+
+// The dry run of an output meets a full disk as the run does: the room for
+// each file (beside the old one) measured, the same status and cause, and
+// nothing written.
+TEST_F(EchoOutputFaults, TheDryRunOfAnOutputMeetsAFullDiskAsTheRunDoes) {
+  SmallFileSystem o(dir.path + "/o");
+  if (!o.mounted) GTEST_SKIP() << "no small file system to fill (needs root)";
+  write_file("o/msgs.ini", msgs_ini);
+  for (const std::string& name : each_files) write_file(name, "old lines of " + name + "\n");
+  o.fill();
+  const std::vector<std::string> before = faults::folder_entries("o");
+  const std::vector<std::string> synchronet_there = {"--tags=subs.txt", "--synchronet=o/msgs.ini",
+                                                     "SET.CTL"};
+  for (const auto& args : {each_run, synchronet_there}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    RunResult preview = faults::run_tolva(dry(args));
+    EXPECT_EQ(faults::folder_entries("o"), before);
+    RunResult r = faults::run_tolva(args);
+    EXPECT_EQ(r.exit_status, 73) << r.output;
+    EXPECT_EQ(preview.exit_status, 73) << preview.output;
+    const std::size_t cause = r.output.find("tolva: o/");
+    ASSERT_NE(cause, std::string::npos) << r.output;
+    EXPECT_NE(preview.output.find(r.output.substr(cause)), std::string::npos) << preview.output;
+    EXPECT_EQ(faults::folder_entries("o"), before);
+    EXPECT_EQ(read_file("o/msgs.ini"), msgs_ini);
+  }
+}
+
+// A set, the tags file or msgs.ini that another program keeps locked: the
+// dry run of an output tries the lock once and ends with 75 at once, where
+// the run waits half a minute and gives up with 75.
+TEST_F(EchoOutputFaults, TheDryRunOfAnOutputTriesEveryLockOnce) {
+  ASSERT_EQ(mkdir("o", 0755), 0);
+  RunOptions no_wait;
+  no_wait.hang_limit_seconds = 20;  // a wait of 30 s fails here
+  for (const char* locked : {"SET.CTL", "tags.txt", "subs.txt", "msgs.ini"}) {
+    SCOPED_TRACE(locked);
+    int holder = open(locked, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    for (const auto& args : {each_run, synchronet_run}) {
+      const bool reads_it = std::string(locked) == "SET.CTL" ||
+                            (std::string(locked) == "tags.txt") == (args == each_run);
+      if (!reads_it) continue;
+      RunResult preview = faults::run_tolva(dry(args), no_wait);
+      EXPECT_EQ(preview.exit_status, 75) << preview.output;
+      EXPECT_NE(preview.output.find("another program holds its lock (a run waits 30 s for it, "
+                                    "then gives up); try again later\n"),
+                std::string::npos)
+          << preview.output;
+    }
+    close(holder);
+  }
+  EXPECT_EQ(read_file("msgs.ini"), msgs_ini);
+  EXPECT_EQ(faults::folder_entries("o"), std::vector<std::string>{});
 }
 
 TEST_F(EchoOutputFaults, AFileSizeLimitStopsTheWriteAndLeavesTheFilesWhole) {

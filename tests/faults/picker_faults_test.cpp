@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@
 #include "platform/text/cp437.h"
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/files/small_file_system.h"
 #include "tests/support/files/temp_folder.h"
 #include "tests/support/files/unnamed_user.h"
 
@@ -41,6 +43,24 @@ const std::string old_echoorig =
     "  1 an older origin line, left by an earlier run                 \r\n"
     " 42 another one                                                  \r\n"
     "200 and a third                                                  \r\n";
+
+/// The lines of a run's output that start with "tolva: ": the causes.
+std::string cause_lines(const std::string& output) {
+  std::string causes;
+  for (std::size_t at = 0; at < output.size();) {
+    std::size_t end = output.find('\n', at);
+    end = end == std::string::npos ? output.size() : end + 1;
+    if (output.compare(at, 7, "tolva: ") == 0) causes += output.substr(at, end - at);
+    at = end;
+  }
+  return causes;
+}
+
+/// `args` with --dry-run in front.
+std::vector<std::string> dry(std::vector<std::string> args) {
+  args.insert(args.begin(), "--dry-run");
+  return args;
+}
 
 bool is_directory(const std::string& path) {
   struct stat st {};
@@ -149,8 +169,15 @@ TEST_F(TolvaFaults, EchoOrigThatCannotBeWrittenIsLeftWhole) {
       chmod(".", 0777);  // the folder stays writable: only the file is protected
       options.unprivileged = true;
     }
+    // The dry run meets the fault first, as the run will: the same status
+    // and the same cause, and nothing written.
+    RunResult preview = faults::run_tolva(dry(c.args), options);
+    EXPECT_EQ(read_file("echoorig.ctl"), c.old_text);
     RunResult r = faults::run_tolva(c.args, options);
     EXPECT_EQ(r.exit_status, 73) << r.output;
+    EXPECT_EQ(preview.exit_status, 73) << preview.output;
+    EXPECT_NE(cause_lines(r.output), "");
+    EXPECT_EQ(cause_lines(preview.output), cause_lines(r.output));
     EXPECT_EQ(r.output.find(not_found_message), std::string::npos) << r.output;
     EXPECT_EQ(read_file("echoorig.ctl"), c.old_text);
     if (c.read_only) {
@@ -492,6 +519,15 @@ TEST_F(TolvaFaults, AppendGivesUpOnALockHeldTooLong) {
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   RunOptions options;
   options.hang_limit_seconds = 120;  // far beyond the wait: a run that never ends fails at once
+  // The dry run tries the lock once and tells at once what the run will end
+  // with (well within the hang limit, which a wait of 30 s would pass).
+  RunOptions no_wait;
+  no_wait.hang_limit_seconds = 20;
+  RunResult preview = faults::run_tolva({"--dry-run", "/A", "SET.CTL"}, no_wait);
+  EXPECT_EQ(preview.exit_status, 75) << preview.output;
+  EXPECT_EQ(cause_lines(preview.output),
+            "tolva: echoorig.ctl: another program holds its lock (a run waits 30 s for it, then "
+            "gives up); try again later\n");
   RunResult r = faults::run_tolva({"/A", "SET.CTL"}, options);
   close(holder);
   EXPECT_EQ(r.exit_status, exit_code::temp_fail) << r.output;
@@ -500,6 +536,101 @@ TEST_F(TolvaFaults, AppendGivesUpOnALockHeldTooLong) {
             std::string::npos)
       << r.output;
   EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
+}
+
+// A set that another program keeps locked (a set written in place, under
+// its exclusive lock, by a stuck writer): the run waits half a minute for
+// it and ends with 75, writing nothing; the dry run, run meanwhile, tries
+// the lock once and ends with 75 at once.  The same for an --also set.
+TEST_F(TolvaFaults, ASetKeptLockedEndsTheRunAndItsDryRunWith75) {
+  write_file("MORE.CTL", origin_set_bytes(faults::make_set(2, 3, "more")));
+  write_file("echoorig.ctl", old_echoorig);
+  int holder = open("MORE.CTL", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  RunOptions options;
+  options.hang_limit_seconds = 120;
+  const int real = faults::start_tolva({"--also=MORE.CTL", "/A", "SET.CTL"}, options);
+  RunOptions no_wait;
+  no_wait.hang_limit_seconds = 20;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dry-run", "--also=MORE.CTL", "SET.CTL"},
+        std::vector<std::string>{"--dry-run", "--also=MORE.CTL", "/A", "SET.CTL"},
+        std::vector<std::string>{"--dry-run", "--also=SET.CTL", "MORE.CTL"}}) {
+    RunResult preview = faults::run_tolva(args, no_wait);
+    EXPECT_EQ(preview.exit_status, 75) << preview.output;
+    EXPECT_EQ(preview.output,
+              "tolva: MORE.CTL: another program holds its lock (a run waits 30 s for it, then "
+              "gives up); try again later\n");
+  }
+  EXPECT_EQ(faults::wait_exit(real), 75);
+  close(holder);
+  EXPECT_EQ(read_file("echoorig.ctl"), old_echoorig);
+  // Let go, every run goes through.
+  EXPECT_EQ(faults::run_tolva({"--dry-run", "--also=MORE.CTL", "SET.CTL"}).exit_status, 0);
+}
+
+// ---- A full disk ------------------------------------------------------------
+
+// echoorig.ctl on a file system that is full: the dry run measures the free
+// space against what the run writes (a replace: the whole new file beside
+// the old one; /A: the blocks the file grows by) and ends as the run does,
+// 73 with the same cause where the run finds no room, 0 where an append
+// still fits in the last block the file holds.
+TEST_F(TolvaFaults, TheDryRunMeetsAFullDiskAsTheRunDoes) {
+  const std::string more = origin_set_bytes(faults::make_set(2, 3, "more"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> old_text;  // nullopt: no echoorig.ctl yet
+    int status;
+  };
+  const Case cases[] = {
+      {"replacing, no file yet", {"SET.CTL"}, std::nullopt, 73},
+      {"replacing beside the old file", {"SET.CTL"}, old_echoorig, 73},
+      {"several sets, replacing", {"--also=MORE.CTL", "SET.CTL"}, old_echoorig, 73},
+      {"appending, no file yet", {"/A", "SET.CTL"}, std::nullopt, 73},
+      {"appending past the last block held", {"/A", "SET.CTL"}, std::string(4050, 'o'), 73},
+      {"several sets, appending past it",
+       {"--also=MORE.CTL", "/A", "SET.CTL"},
+       std::string(3900, 'o') + "\r\n",
+       73},
+      {"appending into the last block held", {"/A", "SET.CTL"}, old_echoorig, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallFileSystem board(dir.path + "/board");
+    if (!board.mounted) GTEST_SKIP() << "no file system of its own can be mounted here";
+    ASSERT_EQ(chdir(board.path.c_str()), 0);
+    write_file("SET.CTL", origin_set_bytes(set));
+    write_file("MORE.CTL", more);
+    if (c.old_text) write_file("echoorig.ctl", *c.old_text);
+    board.fill();
+    const std::vector<std::string> before = faults::folder_entries(".");
+    RunResult preview = faults::run_tolva(dry(c.args));
+    EXPECT_EQ(faults::folder_entries("."), before);
+    if (c.old_text) {
+      EXPECT_EQ(read_file("echoorig.ctl"), *c.old_text);
+    }
+    RunResult r = faults::run_tolva(c.args);
+    EXPECT_EQ(r.exit_status, c.status) << r.output;
+    EXPECT_EQ(preview.exit_status, c.status) << preview.output;
+    EXPECT_EQ(cause_lines(preview.output), cause_lines(r.output));
+    if (c.status != 0) {
+      EXPECT_EQ(cause_lines(r.output),
+                "tolva: echoorig.ctl: " + std::string(strerror(ENOSPC)) + "\n");
+      if (c.old_text) {
+        EXPECT_EQ(faults::folder_entries("."), before);  // no temporary left
+        EXPECT_EQ(read_file("echoorig.ctl"), *c.old_text);
+      } else if (c.args.size() > 1 && c.args[c.args.size() - 2] == "/A") {
+        // /A made the file under its lock, and no byte went in.
+        EXPECT_EQ(read_file("echoorig.ctl"), "");
+      } else {
+        EXPECT_EQ(faults::folder_entries("."), before);
+      }
+    }
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  }
 }
 
 // ---- Links planted by the BBS user ------------------------------------------

@@ -4,7 +4,9 @@
 // too big.  Each time the status tells the failure and every file the user
 // had is as it was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,7 @@ TEST_F(TemplateFaults, AnOutputThatCannotBeWrittenIsLeftWhole) {
   dry.insert(dry.begin(), "--dry-run");
   const Case cases[] = {
       {"file size limit", 60, false, run},
+      {"file size limit, dry run", 60, false, dry},
       {"read-only", -1, true, run},
       {"read-only, dry run", -1, true, dry},
   };
@@ -73,6 +76,34 @@ TEST_F(TemplateFaults, AnOutputThatCannotBeWrittenIsLeftWhole) {
               (std::vector<std::string>{"SET.CTL", "golded.tpl", "origins.cfg"}));
   }
   if (!unprivileged) GTEST_SKIP() << "cannot drop root here: the read-only cases were left out";
+}
+
+// A template or an output that another program keeps locked (an output
+// with other hard links is written in place, under its lock): the dry run
+// tries each lock once and ends with 75 at once, where the run waits.
+TEST_F(TemplateFaults, TheDryRunTriesTheLocksOnce) {
+  write_file("origins.cfg", old_output);
+  ASSERT_EQ(link("origins.cfg", "linked.cfg"), 0);
+  const std::vector<std::string> dry = {"--dry-run", "--template=golded.tpl",
+                                        "--output=origins.cfg", "SET.CTL"};
+  RunOptions no_wait;
+  no_wait.hang_limit_seconds = 20;  // a wait of 30 s fails here
+  for (const char* locked : {"golded.tpl", "origins.cfg"}) {
+    SCOPED_TRACE(locked);
+    int holder = open(locked, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    RunResult r = faults::run_tolva(dry, no_wait);
+    close(holder);
+    EXPECT_EQ(r.exit_status, 75) << r.output;
+    EXPECT_NE(r.output.find(std::string("tolva: ") + locked +
+                            ": another program holds its lock (a run waits 30 s for it, then "
+                            "gives up); try again later\n"),
+              std::string::npos)
+        << r.output;
+  }
+  EXPECT_EQ(read_file("origins.cfg"), old_output);
+  EXPECT_EQ(faults::run_tolva(dry).exit_status, 0);
 }
 
 // Standard output that takes nothing (a full disk) ends with 74 and says
