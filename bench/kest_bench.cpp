@@ -733,10 +733,16 @@ std::vector<Row> append_onto_large(const Bench& b) {
   write_file(big + "/echoorig.ctl", "");
   write_file(empty + "/echoorig.ctl", "");
   const off_t gib = off_t{1} << 30;
+  // The large file's last line ends with CR LF, as a file the BBS keeps
+  // does: /A puts one first where it does not.
   auto reset = [&] {
     if (truncate((big + "/echoorig.ctl").c_str(), gib) != 0 ||
         truncate((empty + "/echoorig.ctl").c_str(), 0) != 0)
       fail("cannot truncate echoorig.ctl");
+    const int fd = open((big + "/echoorig.ctl").c_str(), O_WRONLY);
+    const bool ended = fd >= 0 && pwrite(fd, "\r\n", 2, gib - 2) == 2;
+    if (fd >= 0) close(fd);
+    if (!ended) fail("cannot end the last line of echoorig.ctl");
   };
   std::fprintf(stderr, "tolva /A onto 1 GiB and onto empty, %d runs each...\n", o.runs);
   auto append_run = [&](const std::string& dir, off_t size_before) {

@@ -33,3 +33,6 @@ void area_name_lookup(const ConfigName& config_file, EchoSet& echoes, int area_n
 /// config.bbs that is not there becomes.
 void area_name_lookups(const ConfigName& config_file, EchoSet& echoes,
                        dos::Missing missing = dos::Missing::created);
+/// The same for a table and its names apart from an echo set.
+void area_name_lookups(const ConfigName& config_file, const EchoTable& table, AreaNames& names,
+                       dos::Missing missing);

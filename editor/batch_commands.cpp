@@ -72,14 +72,14 @@ int export_set(std::string_view typed_name, int out, std::ostream& err) {
     return exit_code::usage;
   }
   const Settings settings = known_settings();
-  auto echoes = std::make_unique<EchoSet>();
+  ReadSet echoes;
   try {
     // NULs kept: the text shows every byte the set's lines hold.
-    open_set(set.name, settings.config_file(), ConfigUse::read_if_there, *echoes, NulRule::kept);
+    echoes = read_set(set.name, settings.config_file(), NulRule::kept);
   } catch (const Failure& failure) {
     return failed(failure, err);
   }
-  if (int cause = write_all(out, set_text(set.name, echoes->table, echoes->area_names)))
+  if (int cause = write_all(out, set_text(set.name, *echoes.table, echoes.area_names)))
     return output_failed("veltran", cause, err);
   return exit_code::ok;
 }

@@ -7,8 +7,8 @@ AreaNames blank_area_names() {
 }
 
 void table_clearing(EchoSet& s) {
-  s.table = blank_table();
-  s.area_names = blank_area_names();
+  make_blank(s.table);
+  for (std::string& name : s.area_names) name.assign(area_name_length, ' ');
   s.echo_being_added = 0;
 }
 
@@ -31,7 +31,7 @@ std::string saved_set_bytes(const EchoSet& s) {
     return origin_set_bytes(s.table);
   // The echo being added is the set's last; the set without it.
   EchoTable without = s.table;
-  without.slots[slot] = blank_table().slots[slot];
+  make_blank(without.slots[slot]);
   without.echo_count = slot - 1;
   return origin_set_bytes(without);
 }
@@ -44,7 +44,7 @@ void remove_echo(EchoSet& s, int slot) {
     t.slots[j] = t.slots[j + 1];
     s.area_names[j] = s.area_names[j + 1];
   }
-  t.slots[t.echo_count] = blank_table().slots[t.echo_count];
+  make_blank(t.slots[t.echo_count]);
   s.area_names[t.echo_count].assign(area_name_length, ' ');
   --t.echo_count;
 }

@@ -19,3 +19,14 @@ void open_set(std::string_view set_name, const ConfigName& config_file, ConfigUs
     echoes.area_names = blank_area_names();  // none half looked up
   }
 }
+
+ReadSet read_set(std::string_view set_name, const ConfigName& config_file, NulRule nuls) {
+  ReadSet set{loaded_origin_set(set_name, NumberMode::editor, nuls)};
+  if (config_file.name.empty()) return set;
+  try {
+    area_name_lookups(config_file, *set.table, set.area_names, dos::Missing::empty);
+  } catch (const Failure&) {
+    set.area_names = blank_area_names();  // none half looked up
+  }
+  return set;
+}

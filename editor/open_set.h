@@ -3,6 +3,7 @@
 // with its area name.  The existing file screen and the export both open a
 // set this way.
 
+#include <memory>
 #include <string_view>
 
 #include "editor/area_name_lookup.h"
@@ -26,3 +27,16 @@ enum class ConfigUse {
 /// set) or kept (the export).
 void open_set(std::string_view set_name, const ConfigName& config_file, ConfigUse config,
               EchoSet& echoes, NulRule nuls = NulRule::left_out);
+
+/// A set as read for showing it, not for editing: the table holds what the
+/// file gave and nothing besides (a position it does not give is empty, not
+/// blanks), so that nothing is filled that is never shown.
+struct ReadSet {
+  std::unique_ptr<EchoTable> table;
+  AreaNames area_names = blank_area_names();
+};
+
+/// Loads the set `set_name` as the editor reads a set and looks up the area
+/// names as open_set does with ConfigUse::read_if_there.  The failures of
+/// loading the set are thrown.
+ReadSet read_set(std::string_view set_name, const ConfigName& config_file, NulRule nuls);

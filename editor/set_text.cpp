@@ -125,13 +125,16 @@ std::string_view without_cut_character(std::string_view text) {
 /// that of a CR LF, text that is not UTF-8, a control character (a TAB
 /// aside, which the origin line checks); empty when it holds none of them.
 std::string line_fault(std::string_view text) {
+  // Most lines are printable ASCII and TABs alone: none of the faults below
+  // can be in them, and one pass tells so.
+  std::size_t plain = 0;
+  while ((plain = printable_ascii_end(text, plain)) < text.size() && text[plain] == '\t') ++plain;
+  if (plain == text.size()) return {};
   if (text.find('\r') != std::string_view::npos) return "a CR inside the line";
   if (!is_utf8(text)) return "not UTF-8 text";
   while (!text.empty()) {
-    if (text.front() >= 0x20 && text.front() < 0x7F) {  // most of any text
-      text.remove_prefix(1);
-      continue;
-    }
+    text.remove_prefix(printable_ascii_end(text));  // most of any text
+    if (text.empty()) break;
     Utf8Step step = utf8_decode(text);
     text.remove_prefix(static_cast<std::size_t>(step.length));
     if (step.code == '\t' || !is_control(step.code)) continue;
@@ -163,8 +166,7 @@ std::string store_origin_text(std::string_view text, std::string& line) {
   while (!text.empty()) {
     // Printable ASCII, most of any text, is its own byte: whole runs of it
     // are taken at once.
-    std::size_t run = 0;
-    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+    std::size_t run = printable_ascii_end(text);
     if (run > 0) {
       keep(text.substr(0, run));
       text.remove_prefix(run);

@@ -132,7 +132,30 @@ bool split(double value, std::string& sign, Decimal& d) {
 
 }  // namespace
 
+namespace {
+
+/// The digits of a whole number from -99,999 to 99,999 but 0, or an empty
+/// text for any other value.  Both forms give these digits, and the
+/// exponent form is never shorter below 100,000 (1e+05), so they are the
+/// shortest text: an area number or a count, as sets hold them, without
+/// the search for the shortest digits.
+std::string small_whole_text(double value) {
+  if (!(value >= -99999 && value <= 99999) || value == 0) return {};
+  const int whole = static_cast<int>(value);
+  if (static_cast<double>(whole) != value) return {};
+  char text[8];
+  char* end = text + sizeof text;
+  char* at = end;
+  for (int rest = whole < 0 ? -whole : whole; rest > 0; rest /= 10)
+    *--at = static_cast<char>('0' + rest % 10);
+  if (whole < 0) *--at = '-';
+  return std::string(at, end);
+}
+
+}  // namespace
+
 std::string shortest_text(double value) {
+  if (std::string small = small_whole_text(value); !small.empty()) return small;
   std::string sign;
   Decimal d;
   if (!split(value, sign, d)) return sign;
@@ -141,6 +164,7 @@ std::string shortest_text(double value) {
 }
 
 std::string shortest_plain_text(double value) {
+  if (std::string small = small_whole_text(value); !small.empty()) return small;
   std::string sign;
   Decimal d;
   if (!split(value, sign, d)) return sign;

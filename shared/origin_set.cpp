@@ -26,11 +26,20 @@ std::string fixed_text(std::string_view text, std::size_t n) {
 
 EchoTable picker_initial_table() { return EchoTable{}; }
 
+void make_blank(EchoEntry& entry) {
+  entry.area_number = 0;
+  entry.origin_count = 0;
+  for (std::string& line : entry.origin_lines) line.assign(origin_line_length, ' ');
+}
+
+void make_blank(EchoTable& table) {
+  table.echo_count = 0;
+  for (EchoEntry& entry : table.slots) make_blank(entry);
+}
+
 EchoTable blank_table() {
   EchoTable table;
-  for (EchoEntry& entry : table.slots) {
-    for (std::string& line : entry.origin_lines) line.assign(origin_line_length, ' ');
-  }
+  make_blank(table);
   return table;
 }
 
@@ -290,7 +299,9 @@ std::string origin_set_bytes(const EchoTable& table) {
   if (table.echo_count < 0 || table.echo_count > max_echoes) {
     throw Failure(FailureKind::bad_data, "echo count beyond the table's limits");
   }
-  std::string bytes = number_line(table.echo_count);
+  std::string bytes;
+  bytes.reserve(largest_set_file_bytes);
+  bytes += number_line(table.echo_count);
   for (int slot = 1; slot <= table.echo_count; ++slot) {
     const EchoEntry& entry = table.slots[slot];
     if (entry.origin_count < 0 || entry.origin_count > max_origin_lines) {
@@ -299,7 +310,11 @@ std::string origin_set_bytes(const EchoTable& table) {
     bytes += number_line(entry.area_number);
     bytes += number_line(entry.origin_count);
     for (int line = 1; line <= entry.origin_count; ++line) {
-      bytes += fixed_text(entry.origin_lines[line], origin_line_length);
+      // As fixed_text gives it, without a string of its own for each line.
+      const std::string_view text =
+          std::string_view(entry.origin_lines[line]).substr(0, origin_line_length);
+      bytes += text;
+      bytes.append(origin_line_length - text.size(), ' ');
       bytes += "\r\n";
     }
   }

@@ -70,6 +70,10 @@ enum class NumberMode { editor, picker };
 EchoTable picker_initial_table();
 /// The editor's cleared table: all numbers 0, every line 60 blanks.
 EchoTable blank_table();
+/// The same done to a table or an entry in place: each line is filled with
+/// blanks where it is, so that a table that held lines takes no new memory.
+void make_blank(EchoTable& table);
+void make_blank(EchoEntry& entry);
 
 /// What loading does with a NUL character in an origin line: the programs
 /// leave it out, as the PC programs read a line; the editor's export keeps

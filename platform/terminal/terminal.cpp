@@ -57,6 +57,15 @@ TerminalPtr terminal_open(std::string& problem) {
   const WindowSize size = reported_size(STDOUT_FILENO);
   const SizeForStart saved = bound_size_for_start(size);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen != nullptr) {
+    // Until curses has once come back from endwin, it sends what it has
+    // after every cursor motion: a frame would go out in some thirty
+    // writes, each a wake-up of the terminal.  Once back, a frame is one
+    // write.  Done at once, with the size still bounded (coming back takes
+    // the size anew) and before any mode, colour or screen is set up.
+    endwin();
+    refresh();
+  }
   restore_size_environment(saved);
   if (screen == nullptr) {
     problem = "the terminal \"" + printable(std::getenv("TERM")) + "\" cannot be used";

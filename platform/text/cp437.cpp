@@ -5,6 +5,7 @@
 
 #include <array>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -126,13 +127,30 @@ std::string utf8_encode(char32_t code) {
   return out;
 }
 
+/// Where the run of printable ASCII (bytes 32 to 126) that starts at `from`
+/// ends.  Eight bytes are looked at a time: a word holds none outside the
+/// range when no byte is below 32 and none above 126 (the two tests of
+/// bytes that are exact for "any byte": below n for n <= 128, above n for
+/// n < 128), and the word where the run ends is gone through byte by byte.
+std::size_t printable_ascii_end(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  std::size_t i = from;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, sizeof w);
+    const std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+    const std::uint64_t above_tilde = ((w + ones * (127 - 0x7E)) | w) & highs;
+    if ((below_space | above_tilde) != 0) break;
+  }
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F) ++i;
+  return i;
+}
+
 void append_as_utf8(std::string& out, std::string_view bytes) {
-  auto printable_ascii = [](char c) { return c >= 0x20 && c < 0x7F; };
   for (std::size_t i = 0; i < bytes.size();) {
     // Printable ASCII is its own glyph and most of any text: whole runs of
     // it go out as they are.
-    std::size_t run = i;
-    while (run < bytes.size() && printable_ascii(bytes[run])) ++run;
+    std::size_t run = printable_ascii_end(bytes, i);
     out.append(bytes.data() + i, run - i);
     if (run < bytes.size())
       out += utf8_encode(cp437_to_unicode(static_cast<unsigned char>(bytes[run++])));
@@ -212,6 +230,8 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
 
 bool is_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
+    bytes.remove_prefix(printable_ascii_end(bytes, 0));
+    if (bytes.empty()) break;
     if (static_cast<unsigned char>(bytes.front()) < 0x80) {
       bytes.remove_prefix(1);
       continue;

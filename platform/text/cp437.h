@@ -35,6 +35,11 @@ std::string utf8_encode(char32_t code);
 std::string cp437_to_utf8(std::string_view bytes);
 /// The same, added to the end of `out`.
 void append_as_utf8(std::string& out, std::string_view bytes);
+/// Where the run of printable ASCII (bytes 32 to 126) in `bytes` that starts
+/// at `from` ends: the first position from `from` on that holds another
+/// byte, or the size.  Eight bytes at a time, for the loops that take most
+/// of a text as it is.
+std::size_t printable_ascii_end(std::string_view bytes, std::size_t from = 0);
 
 /// Text from outside (an argument, in UTF-8) as a message may quote it: its
 /// control characters (C0, DEL and the C1 controls U+0080-U+009F) become the

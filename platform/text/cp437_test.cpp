@@ -155,6 +155,22 @@ TEST(Cp437Text, Utf8TextAsPcBytes) {
   }
 }
 
+// Printable ASCII is taken in runs of several bytes at a time: every byte,
+// at every place in a text longer than two such runs, gives the same glyph
+// as it gives alone, and the bytes around it theirs.
+TEST(Cp437Text, EveryByteAnywhereInARunOfAscii) {
+  const std::string plain = "Origin: a BBS ~ 1";  // 17 bytes, 32 and 126 among them
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+      std::string bytes = plain;
+      bytes[at] = static_cast<char>(b);
+      std::string want;
+      for (char c : bytes) want += cp437_to_utf8(std::string(1, c));
+      ASSERT_EQ(cp437_to_utf8(bytes), want) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(Cp437Text, TellsUtf8FromOtherBytes) {
   EXPECT_TRUE(is_utf8(""));
   EXPECT_TRUE(is_utf8("plain"));
