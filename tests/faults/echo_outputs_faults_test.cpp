@@ -16,6 +16,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/small_file_system.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unnamed_user.h"
 
 namespace {
 
@@ -201,7 +202,8 @@ TEST_F(EchoOutputFaults, AFileSizeLimitALaterFilePassesStopsTheRunBeforeAnyWrite
 
 // ---- Links the BBS user planted -------------------------------------------------
 
-constexpr uid_t bbs_user = 1001;
+/// The BBS user: a uid with no passwd entry, so that it is "user N" here.
+const uid_t bbs_user = unnamed_user();
 const std::string secret_text = "root:only root may read or write this\n";
 
 struct PlantedForOutputs : EchoOutputFaults {
@@ -228,7 +230,8 @@ TEST_F(PlantedForOutputs, AFileOfAnEchoLeadingToRootsFileStopsTheRunBeforeAnyWri
     SCOPED_TRACE(testing::PrintToString(args));
     RunResult r = faults::run_tolva(args);
     EXPECT_EQ(r.exit_status, 73) << r.output;
-    EXPECT_NE(r.output.find("tolva: o/twentyone.org: a link owned by user 1001 to a file owned "
+    EXPECT_NE(r.output.find("tolva: o/twentyone.org: a link owned by " + unnamed_user_text() +
+                            " to a file owned "
                             "by root (0): not followed"),
               std::string::npos)
         << r.output;
@@ -244,7 +247,8 @@ TEST_F(PlantedForOutputs, MsgsIniOrTheTagsFileLeadingToRootsFileIsNotRead) {
   for (const auto& args : {synchronet_run, dry(synchronet_run)}) {
     RunResult r = faults::run_tolva(args);
     EXPECT_EQ(r.exit_status, 74) << r.output;
-    EXPECT_NE(r.output.find("tolva: msgs.ini: a link owned by user 1001 to a file owned by root "
+    EXPECT_NE(r.output.find("tolva: msgs.ini: a link owned by " + unnamed_user_text() +
+                            " to a file owned by root "
                             "(0): not followed"),
               std::string::npos)
         << r.output;

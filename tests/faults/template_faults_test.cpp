@@ -18,6 +18,7 @@
 #include "shared/origin_set.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unnamed_user.h"
 
 namespace {
 
@@ -152,7 +153,8 @@ TEST_F(TemplateFaults, ATemplateThatIsNoTextIsRefusedAtOnce) {
 
 // ---- Links planted by the BBS user ------------------------------------------
 
-constexpr uid_t bbs_user = 1001;
+/// The BBS user: a uid with no passwd entry, so that it is "user N" here.
+const uid_t bbs_user = unnamed_user();
 const std::string secret_text = "root:only root may read or write this\n";
 
 // Root's cron job writing a template's output in a board that belongs to
@@ -179,7 +181,7 @@ TEST_F(TemplateFaults, RootIsNotLedByTheBbsUsersLinks) {
     std::string cause;
   };
   const std::string to_root =
-      ": a link owned by user 1001 to a file owned by root (0): not followed";
+      ": a link owned by " + unnamed_user_text() + " to a file owned by root (0): not followed";
   const Case cases[] = {
       {{"-q", "--template=golded.tpl", "--output=origins.cfg", "SET.CTL"},
        73,
@@ -189,8 +191,9 @@ TEST_F(TemplateFaults, RootIsNotLedByTheBbsUsersLinks) {
        "tolva: origins.cfg" + to_root},
       {{"-q", "--template=golded.tpl", "--output=new.cfg", "SET.CTL"},
        73,
-       "tolva: new.cfg: a link owned by user 1001 to a file not there yet in a folder owned by "
-       "root (0): not followed"},
+       "tolva: new.cfg: a link owned by " + unnamed_user_text() +
+           " to a file not there yet in a folder owned by "
+           "root (0): not followed"},
       {{"-q", "--template=link.tpl", "SET.CTL"}, 74, "tolva: link.tpl" + to_root},
   };
   for (const Case& c : cases) {
