@@ -2,7 +2,10 @@
 // its floor (what the same work costs at the least), and prints one table.
 //
 //   kest_bench --build DIR --tools DIR --work DIR [--memory DIR] [--runs N] [--frames N]
-//              [--term TERM] [--dump]
+//              [--term TERM] [--only NAME,...] [--dump]
+//
+// --only takes the named measurements alone: picker, memory, batch, append,
+// session, start-up, rescue.
 //
 // DIR/tolva and DIR/veltran are measured; the tools folder holds the
 // bench's own programs: bare_curses (the floor of the editor's start),
@@ -35,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -482,6 +486,7 @@ struct Options {
   int runs = 301;
   int frames = 31;
   int memory_runs = 11;
+  std::string only;  ///< the measurements to take, by name, comma-separated; empty for all
 };
 
 Options parse(int argc, char** argv) {
@@ -508,6 +513,8 @@ Options parse(int argc, char** argv) {
       o.runs = std::stoi(value());
     else if (a == "--frames")
       o.frames = std::stoi(value());
+    else if (a == "--only")
+      o.only = "," + value() + ",";
     else if (a == "--dump")
       PtyRun::dump = true;
     else
@@ -517,7 +524,7 @@ Options parse(int argc, char** argv) {
     fail(
         "usage: kest_bench --build DIR --tools DIR --work DIR [--memory DIR] [--runs N] "
         "[--frames N] "
-        "[--term TERM] [--dump]");
+        "[--term TERM] [--only NAME,...] [--dump]");
   if (o.runs < 1 || o.frames < 1) fail("--runs and --frames take a positive count");
   if (o.memory.empty()) o.memory = o.work;
   // The programs start in other folders: their names must not depend on ours.
@@ -942,8 +949,22 @@ int bench(const Options& o) {
   const Bench b(o);
   std::vector<Row> rows;
   using Measurement = std::vector<Row> (*)(const Bench&);
-  for (Measurement m : {tolva_against_cat, peak_memories, batch_modes, append_onto_large,
-                        editor_session, first_frame, rescue_copy}) {
+  const std::pair<const char*, Measurement> measurements[] = {
+      {"picker", tolva_against_cat}, {"memory", peak_memories},   {"batch", batch_modes},
+      {"append", append_onto_large}, {"session", editor_session}, {"start-up", first_frame},
+      {"rescue", rescue_copy}};
+  std::string known = ",";
+  for (const auto& [name, m] : measurements) known += std::string(name) + ",";
+  for (std::size_t at = 1; at < o.only.size();) {
+    const std::size_t end = o.only.find(',', at);
+    const std::string name = o.only.substr(at, end - at);
+    if (!name.empty() && known.find("," + name + ",") == std::string::npos)
+      fail("--only: no measurement is called " + name + " (" + known.substr(1, known.size() - 2) + ")");
+    at = end + 1;
+  }
+  for (const auto& [name, m] : measurements) {
+    if (!o.only.empty() && o.only.find("," + std::string(name) + ",") == std::string::npos)
+      continue;
     std::vector<Row> more = m(b);
     rows.insert(rows.end(), more.begin(), more.end());
   }

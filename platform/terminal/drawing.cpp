@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "platform/process/ending_signals.h"
@@ -50,7 +51,8 @@ void cell_look(Terminal& t, const Cell& cell, attr_t& attr, short& pair) {
   pair = pair_for(t, colour, static_cast<short>(terminal_colour(cell.bg)));
 }
 
-void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
+/// The curses character that shows a cell.
+cchar_t look_of(Terminal& t, const Cell& cell) {
   attr_t attr;
   short pair;
   cell_look(t, cell, attr, pair);
@@ -66,7 +68,36 @@ void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
   }
   cchar_t cc;
   setcchar(&cc, glyph, attr, pair, nullptr);
+  return cc;
+}
+
+void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
+  const cchar_t cc = look_of(t, cell);
   mvadd_wch(r, c, &cc);
+}
+
+/// The blank that most of the grid's blank cells are, of those that curses
+/// can take as a window's background: one with a colour pair and no other
+/// attribute, as curses adds the background's attributes to every character
+/// drawn and its colour to one without.  False when there is none.
+bool background_blank(Terminal& t, const Grid& grid, int rows, Cell& background) {
+  if (!t.colours) return false;
+  std::array<short, 2 * 32 * 8> count{};  // NUL or blank, foreground, background
+  auto key = [](const Cell& cell) { return ((cell.ch == 0) * 32 + (cell.fg & 31)) * 8 + (cell.bg & 7); };
+  int best = -1;
+  for (int r = 0; r < rows; ++r)
+    for (const Cell& cell : grid[r])
+      if (cell.ch == ' ' || cell.ch == 0) {
+        const int k = key(cell);
+        if (best < 0 || ++count[k] > count[best]) best = k;
+      }
+  if (best < 0) return false;
+  background = Cell{static_cast<std::uint8_t>(best >= 32 * 8 ? 0 : ' '),
+                    static_cast<std::uint8_t>(best / 8 % 32), static_cast<std::uint8_t>(best % 8)};
+  attr_t attr;
+  short pair;
+  cell_look(t, background, attr, pair);
+  return attr == A_NORMAL && pair != 0;
 }
 
 /// The rows of the grid the terminal has room for: rows 24 and 25 are never
@@ -132,14 +163,36 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
     tcflush(STDIN_FILENO, TCIFLUSH);
     t.decoder = KeyDecoder{};
   }
-  if (t.too_small || !t.shown_valid) {
+  const int rows = shown_rows();
+  const bool whole = t.too_small || !t.shown_valid;
+  // The whole screen anew: cleared in the look of most of its blanks (where
+  // curses can take that as the background), so that only the other cells
+  // are drawn one by one, and a terminal that clears in the current colours
+  // is sent only those.
+  Cell background;
+  const bool coloured = whole && background_blank(t, grid, rows, background);
+  if (whole) {
     t.too_small = false;
+    if (coloured) {
+      // The pair in the attributes alone, as curses marks the blanks of a
+      // screen it clears in a colour: the cells it clears are then the ones
+      // wanted, and it sends none of them again.
+      attr_t attr;
+      short pair;
+      cell_look(t, background, attr, pair);
+      cchar_t cc{};
+      cc.attr = COLOR_PAIR(pair);
+      cc.chars[0] = L' ';
+      wbkgrndset(stdscr, &cc);
+    }
     erase();
   }
-  int rows = shown_rows();
   for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < screen_columns; ++c)
-      if (!t.shown_valid || grid[r][c] != t.shown[r][c]) draw_cell(t, r, c, grid[r][c]);
+    for (int c = 0; c < screen_columns; ++c) {
+      const Cell& cell = grid[r][c];
+      if (whole ? !coloured || cell != background : cell != t.shown[r][c])
+        draw_cell(t, r, c, cell);
+    }
   t.shown = grid;
   t.shown_valid = true;
   move(std::clamp(row, 1, rows) - 1, std::clamp(column, 1, screen_columns) - 1);
@@ -147,4 +200,11 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
   // moment it is visible.
   prepare_leave_text(t, grid, row, column);
   refresh();
+  if (coloured) {
+    // Back to the plain background, which the size message and every later
+    // change take for granted.
+    cchar_t plain;
+    setcchar(&plain, L" ", A_NORMAL, 0, nullptr);
+    wbkgrndset(stdscr, &plain);
+  }
 }

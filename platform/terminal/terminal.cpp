@@ -29,6 +29,16 @@ void close_at_exit() {
   if (open_terminal != nullptr) terminal_close(*open_terminal);
 }
 
+/// Frees a screen that will not be used without sending what curses holds
+/// for the terminal (the start of its set-up): that goes to /dev/null.
+void drop_unsent(SCREEN* screen) {
+  const FileHandle kept(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+  const FileHandle nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  const bool away = kept && nowhere && dup2(nowhere.get(), STDOUT_FILENO) >= 0;
+  delscreen(screen);
+  if (away) dup2(kept.get(), STDOUT_FILENO);
+}
+
 }  // namespace
 
 void TerminalDeleter::operator()(Terminal* t) const {
@@ -52,25 +62,35 @@ TerminalPtr terminal_open(std::string& problem) {
   }
   put_in_ending_handlers();  // before curses, which would put in its own
   std::setlocale(LC_ALL, "");
-  problem = terminal_type_problem(STDOUT_FILENO);
+  problem = terminal_name_problem();
   if (!problem.empty()) return nullptr;
   const WindowSize size = reported_size(STDOUT_FILENO);
   const SizeForStart saved = bound_size_for_start(size);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen != nullptr) {
-    // Until curses has once come back from endwin, it sends what it has
-    // after every cursor motion: a frame would go out in some thirty
-    // writes, each a wake-up of the terminal.  Once back, a frame is one
-    // write.  Done at once, with the size still bounded (coming back takes
-    // the size anew) and before any mode, colour or screen is set up.
-    endwin();
-    refresh();
+  std::string cup;
+  if (screen != nullptr && !capability("cup", cup)) {
+    drop_unsent(screen);
+    screen = nullptr;
   }
-  restore_size_environment(saved);
   if (screen == nullptr) {
-    problem = "the terminal \"" + printable(std::getenv("TERM")) + "\" cannot be used";
+    // Nothing was sent: the modes newterm set go back, and the terminal's
+    // description, loaded once more, says what keeps it from the screens.
+    restore_size_environment(saved);
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &original_modes);
+    problem = terminal_type_problem(STDOUT_FILENO);
+    if (problem.empty())
+      problem = "the terminal \"" + printable(std::getenv("TERM")) + "\" cannot be used";
     return nullptr;
   }
+  const std::string back_to_normal_screen = normal_screen_kept();
+  // Until curses has once come back from endwin, it sends what it has
+  // after every cursor motion: a frame would go out in some thirty
+  // writes, each a wake-up of the terminal.  Once back, a frame is one
+  // write.  Done at once, with the size still bounded (coming back takes
+  // the size anew) and before any mode, colour or screen is set up.
+  endwin();
+  refresh();
+  restore_size_environment(saved);
   TerminalPtr t(new Terminal);
   t->screen = screen;
   // A copy of the terminal that stays it when standard output goes to
@@ -78,6 +98,10 @@ TerminalPtr terminal_open(std::string& problem) {
   // can be made.
   t->tty.reset(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
   if (!t->tty) t->tty.reset(dup(STDOUT_FILENO));
+  // Back on the normal screen, which the first frame clears: the last
+  // screen stays there when the program ends, as on a PC.
+  write_all(t->tty.get(), back_to_normal_screen);
+  clearok(curscr, TRUE);
   t->original_modes = original_modes;
   t->window = size;
   t->utf8 = locale_is_utf8();
@@ -85,7 +109,7 @@ TerminalPtr terminal_open(std::string& problem) {
   std::string s;
   for (const char* name : {"sgr0", "op", "cnorm"})
     if (capability(name, s)) t->reset_text += s;
-  capability("cup", t->cup_text);
+  t->cup_text = cup;
   modes_taken(*t);
   // Keys are read from the descriptor directly; curses must not hold back
   // output because input is waiting.
@@ -99,7 +123,6 @@ TerminalPtr terminal_open(std::string& problem) {
     t->colours = true;
     t->bright_colours = COLORS >= 16;
   }
-  stay_on_normal_screen(*t);
   defer_end_requests(true);
   take_job_signals(*t);
   open_terminal = t.get();

@@ -25,15 +25,13 @@ void set_key_modes(const Terminal& t) {
   def_prog_mode();
 }
 
-void stay_on_normal_screen(const Terminal& t) {
+std::string normal_screen_kept() {
   std::string enter, leave;
-  bool has_enter = capability("smcup", enter);
-  bool has_leave = capability("rmcup", leave);
+  const bool has_enter = capability("smcup", enter);
+  const bool has_leave = capability("rmcup", leave);
   if (has_enter) *tigetstr("smcup") = '\0';
   if (has_leave) *tigetstr("rmcup") = '\0';
-  refresh();
-  if (has_enter && has_leave) write_all(t.tty.get(), leave);  // a terminal that takes none keeps it
-  clearok(curscr, TRUE);
+  return has_enter ? leave : std::string();  // a terminal that takes none keeps it
 }
 
 void mouse_modes_taken(const Terminal& t) {

@@ -19,11 +19,17 @@ bool capability(const char* name, std::string& out) {
   return true;
 }
 
-std::string terminal_type_problem(int fd) {
+std::string terminal_name_problem() {
   const char* type = std::getenv("TERM");
   if (type == nullptr)
     return "TERM is not set: it must name the type of this terminal, such as xterm";
   if (*type == '\0') return "TERM is empty: it must name the type of this terminal, such as xterm";
+  return {};
+}
+
+std::string terminal_type_problem(int fd) {
+  if (std::string problem = terminal_name_problem(); !problem.empty()) return problem;
+  const char* type = std::getenv("TERM");
   const std::string name = printable(type);
   int status = 0;
   if (setupterm(type, fd, &status) != OK) {

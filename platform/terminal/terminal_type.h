@@ -1,6 +1,6 @@
 #pragma once
 // The terminal type: whether the terminal that TERM names can show the
-// screens, asked before curses starts.
+// screens.
 
 #include <string>
 #include <string_view>
@@ -12,7 +12,13 @@ std::string printable(std::string_view name);
 /// `out`; false when the terminal has none (or an empty one).
 bool capability(const char* name, std::string& out);
 
+/// What is wrong with TERM itself (unset or empty), or empty: asked before
+/// curses starts.
+std::string terminal_name_problem();
 /// What keeps the terminal that TERM names (on `fd`) from showing the
-/// screens, or empty.  Asked before curses starts, so that nothing is
-/// written to a terminal that cannot take it and no key is read blind.
+/// screens, or empty: TERM unset or empty, a type without a description
+/// (or no descriptions at all), a type that cannot place the cursor.  Its
+/// description is loaded for the question and dropped again; curses itself
+/// loads it once more, so this is asked only when curses could not start
+/// or lacks the cursor motion.
 std::string terminal_type_problem(int fd);
