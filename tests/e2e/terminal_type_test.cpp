@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 
@@ -55,6 +56,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "veltran: TERM is not set: it must name the type of this terminal, such as "
                      "xterm"}),
     [](const testing::TestParamInfo<TerminalType>& test) { return std::string(test.param.name); });
+
+// A type that curses starts although it cannot place the cursor: what
+// curses would send to set the terminal up (its alternate screen, a reset
+// of the colours) goes nowhere, and the modes it set go back.
+TEST(TerminalTypes, WithoutCursorMotionGetNothingOfCursesSetUp) {
+  if (std::system("command -v tic >/dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not here";
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  ScopedTempDir types;
+  write_file(types.path + "/plain.ti",
+             "plain|a screen without cursor motion,\n"
+             "\tam, cols#80, lines#24,\n"
+             "\tbel=^G, cr=\\r, cud1=\\n, ind=\\n, sgr0=\\E[m, smcup=\\E[?1049h,\n"
+             "\trmcup=\\E[?1049l, clear=\\E[H\\E[2J,\n");
+  ASSERT_EQ(std::system(("tic -o '" + types.path + "' '" + types.path + "/plain.ti'").c_str()), 0);
+  TerminalRunOptions o = veltran_in(bbs.path);
+  o.term = "plain";
+  o.environment.emplace_back("TERMINFO", types.path);
+  TerminalRun run(o);
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.exit_code(), 69);
+  EXPECT_EQ(run.output(), "veltran: the terminal \"plain\" cannot place the cursor\r\n");
+  EXPECT_TRUE(same_modes(run.modes(), run.initial_modes())) << describe_modes(run.modes());
+}
 
 /// Whether `length` cells from (row, column) are bold or not and reverse or
 /// not, in no colour at all.
