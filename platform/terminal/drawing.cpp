@@ -185,7 +185,7 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
       cc.chars[0] = L' ';
       wbkgrndset(stdscr, &cc);
     }
-    erase();
+    clear();  // the terminal's screen too, whatever it shows now
   }
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < screen_columns; ++c) {

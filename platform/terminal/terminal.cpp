@@ -82,13 +82,16 @@ TerminalPtr terminal_open(std::string& problem) {
       problem = "the terminal \"" + printable(std::getenv("TERM")) + "\" cannot be used";
     return nullptr;
   }
-  const std::string back_to_normal_screen = normal_screen_kept();
   // Until curses has once come back from endwin, it sends what it has
   // after every cursor motion: a frame would go out in some thirty
   // writes, each a wake-up of the terminal.  Once back, a frame is one
   // write.  Done at once, with the size still bounded (coming back takes
-  // the size anew) and before any mode, colour or screen is set up.
+  // the size anew) and before any mode, colour or screen is set up.  The
+  // endwin also switches back from the alternate screen newterm asked
+  // for, and coming back stays on the normal one, which it clears: the
+  // last screen stays there when the program ends, as on a PC.
   endwin();
+  keep_to_normal_screen();
   refresh();
   restore_size_environment(saved);
   TerminalPtr t(new Terminal);
@@ -98,10 +101,6 @@ TerminalPtr terminal_open(std::string& problem) {
   // can be made.
   t->tty.reset(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
   if (!t->tty) t->tty.reset(dup(STDOUT_FILENO));
-  // Back on the normal screen, which the first frame clears: the last
-  // screen stays there when the program ends, as on a PC.
-  write_all(t->tty.get(), back_to_normal_screen);
-  clearok(curscr, TRUE);
   t->original_modes = original_modes;
   t->window = size;
   t->utf8 = locale_is_utf8();

@@ -11,7 +11,8 @@ void set_key_modes(const Terminal& t) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
+  // The keypad stays as endwin left it at start (keypad_local sent), and
+  // curses reads no key: no keypad(), which would send that once more.
   termios m;
   if (tcgetattr(t.tty.get(), &m) == 0) {
     m.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
@@ -25,13 +26,11 @@ void set_key_modes(const Terminal& t) {
   def_prog_mode();
 }
 
-std::string normal_screen_kept() {
-  std::string enter, leave;
-  const bool has_enter = capability("smcup", enter);
-  const bool has_leave = capability("rmcup", leave);
-  if (has_enter) *tigetstr("smcup") = '\0';
-  if (has_leave) *tigetstr("rmcup") = '\0';
-  return has_enter ? leave : std::string();  // a terminal that takes none keeps it
+void keep_to_normal_screen() {
+  for (const char* name : {"smcup", "rmcup"}) {
+    char* text = tigetstr(name);
+    if (text != nullptr && text != reinterpret_cast<char*>(-1)) *text = '\0';
+  }
 }
 
 void mouse_modes_taken(const Terminal& t) {

@@ -2,8 +2,6 @@
 // The terminal's modes: the editor's while it runs, and the ones it had,
 // given back on every way out through the ending signals' slot.
 
-#include <string>
-
 #include "platform/terminal/terminal_state.h"
 
 /// The modes of the editor: keys one by one, unechoed and untranslated (so
@@ -13,11 +11,9 @@
 void set_key_modes(const Terminal& t);
 
 /// The alternate screen would take the last screen away when the program
-/// ends.  newterm has already asked for the switch to it: this keeps curses
-/// from switching again, either way, and returns the text that switches
-/// back, to be sent once curses has sent what it holds (empty where the
-/// terminal has no alternate screen to leave).
-std::string normal_screen_kept();
+/// ends.  newterm has asked for the switch to it, and the endwin after it
+/// for the switch back: from then on curses is kept from switching again.
+void keep_to_normal_screen();
 
 /// Sends the mouse modes to the terminal again after it was given back (a
 /// suspend), where the program turned them on.
