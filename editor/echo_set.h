@@ -18,10 +18,12 @@ using AreaNames = std::array<std::string, max_echoes + 1>;
 /// Every area name blank (16 blanks), as no name is known yet.
 AreaNames blank_area_names();
 
+/// Made with all numbers 0 and no echo: its texts are empty until the first
+/// table_clearing, which both ways to a set (a new one, an opened one) begin
+/// with; nothing shows or saves them before.
 struct EchoSet {
-  EchoTable table = blank_table();            ///< the echoes, as they are saved
-  AreaNames area_names = blank_area_names();  ///< [1..25], 16 bytes each; [0] unused;
-                                              ///< blank for a slot not in use
+  EchoTable table;       ///< the echoes, as they are saved
+  AreaNames area_names;  ///< [1..25], 16 bytes each; [0] unused; blank for a slot not in use
   int open_slot = 0;                          ///< the echo on the echo screen; 0 for none
   /// The slot append_echo took for the echo being added, until adding it
   /// ends; 0 for none.  While it has no origin line, a save would not keep

@@ -7,8 +7,8 @@ void start_up(Editor& e) {
   set_window(s, 1, screen_rows);
   clear_window(s);
   // The error exit is armed by run_editor, which catches every Failure from
-  // here on.
-  table_clearing(e.echoes);
+  // here on.  The tables were made with the editor (numbers 0, no echo);
+  // each way to a set clears them first.
   set_colour(s, colour::yellow, colour::black);
   clear_window(s);
   e.current_file_name = settings_file_name;
