@@ -116,16 +116,23 @@ std::string size_message(const Terminal& t) {
   return text;
 }
 
-void show_size_message(const Terminal& t) {
+void show_size_message(Terminal& t) {
   erase();
   attrset(A_NORMAL);
   // Curses wraps the text at the terminal's width, so even a very narrow
   // terminal shows both sizes.
   mvaddstr(0, 0, size_message(t).c_str());
   refresh();
+  size_environment_back(t);
 }
 
 }  // namespace
+
+void size_environment_back(Terminal& t) {
+  if (!t.size_for_start) return;
+  restore_size_environment(*t.size_for_start);
+  t.size_for_start.reset();
+}
 
 void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column) {
   int target = 1;  // 0-based terminal row for the prompt
@@ -200,6 +207,7 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
   // moment it is visible.
   prepare_leave_text(t, grid, row, column);
   refresh();
+  size_environment_back(t);
   if (coloured) {
     // Back to the plain background, which the size message and every later
     // change take for granted.

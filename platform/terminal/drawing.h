@@ -10,6 +10,10 @@
 /// message while the terminal is smaller than 80 x 24.
 void present(Terminal& t, const Grid& grid, int row, int column);
 
+/// Gives LINES and COLUMNS their values from before the start back, once
+/// curses has come back from the endwin at start (terminal_open).
+void size_environment_back(Terminal& t);
+
 /// Prepares the text that gives the terminal back (ending signals' slot):
 /// the shell's prompt comes on the first line below both the last screen's
 /// text and the cursor, as after a PC program.

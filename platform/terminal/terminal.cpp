@@ -82,20 +82,23 @@ TerminalPtr terminal_open(std::string& problem) {
       problem = "the terminal \"" + printable(std::getenv("TERM")) + "\" cannot be used";
     return nullptr;
   }
-  // Until curses has once come back from endwin, it sends what it has
-  // after every cursor motion: a frame would go out in some thirty
-  // writes, each a wake-up of the terminal.  Once back, a frame is one
-  // write.  Done at once, with the size still bounded (coming back takes
-  // the size anew) and before any mode, colour or screen is set up.  The
-  // endwin also switches back from the alternate screen newterm asked
-  // for, and coming back stays on the normal one, which it clears: the
-  // last screen stays there when the program ends, as on a PC.
+  // Until curses has once been through endwin, it sends what it has after
+  // every cursor motion: a frame would go out in some thirty writes, each
+  // a wake-up of the terminal.  After it, a frame is one write.  Done at
+  // once, before any mode, colour or screen is set up.  The endwin also
+  // switches back from the alternate screen newterm asked for, and the
+  // first frame, which brings curses back, stays on the normal one: the
+  // last screen stays there when the program ends, as on a PC.  Coming
+  // back takes the size anew, so it stays bounded until then.
   endwin();
   keep_to_normal_screen();
-  refresh();
-  restore_size_environment(saved);
+  // The editor never redefines a colour, so there is no palette to give
+  // back: without orig_colors curses sends no palette reset when the
+  // first frame brings it back with the colours started, nor at the end.
+  if (char* oc = tigetstr("oc"); oc != nullptr && oc != reinterpret_cast<char*>(-1)) *oc = '\0';
   TerminalPtr t(new Terminal);
   t->screen = screen;
+  t->size_for_start = saved;
   // A copy of the terminal that stays it when standard output goes to
   // /dev/null after a request to end; standard output itself where no copy
   // can be made.
@@ -155,6 +158,7 @@ bool terminal_close(Terminal& t) {
   // screen is shown already) and the alarm bounds the program's last lines.
   if (asked_to_end) quiet_output_after_request();
   endwin();
+  size_environment_back(t);
   modes_taken(t);  // endwin gave the modes back; this places the cursor
   give_modes_back(!asked_to_end);
   empty_give_back();

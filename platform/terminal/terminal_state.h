@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/process/file_handle.h"
@@ -31,6 +32,9 @@ struct Terminal {
   std::array<short, 16 * 8> pair_of{};  ///< curses pair per (foreground, background); 0 unset
   short next_pair = 1;
   WindowSize window;        ///< as reported, before bounding: the size message tells it
+  /// LINES and COLUMNS as they were, until curses has come back from the
+  /// endwin at start with the bounded size in them (the first frame).
+  std::optional<SizeForStart> size_for_start;
   int esc_delay_ms = 1000;  ///< wait for the rest of a sequence after an Esc
   bool mouse = false;       ///< mouse reporting is on while the program has the terminal
   sigset_t wait_mask{};     ///< the mask while waiting for keys: job control let in
