@@ -55,11 +55,9 @@ void set_window(Screen& s, int top, int bottom) {
 }
 
 void clear_window(Screen& s) {
-  for (int r = s.top; r <= s.bottom; ++r) {
-    for (Cell& cell : s.cells[r - 1]) {
-      cell = Cell{' ', static_cast<std::uint8_t>(s.fg), static_cast<std::uint8_t>(s.bg)};
-    }
-  }
+  auto& first = s.cells[s.top - 1];
+  first.fill(Cell{' ', static_cast<std::uint8_t>(s.fg), static_cast<std::uint8_t>(s.bg)});
+  for (int r = s.top + 1; r <= s.bottom; ++r) s.cells[r - 1] = first;
   s.row = s.top;
   s.column = 1;
 }

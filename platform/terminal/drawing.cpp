@@ -140,10 +140,9 @@ void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column
     int width = std::max(COLS, 1);
     target = (static_cast<int>(size_message(t).size()) + width - 1) / width;  // below its wrap
   } else {
-    int last_used = -1;
-    for (int r = 0; r < shown_rows(); ++r)
-      for (const Cell& cell : grid[r])
-        if (!blank(cell)) last_used = r;
+    int last_used = shown_rows() - 1;
+    while (last_used >= 0 && std::all_of(grid[last_used].begin(), grid[last_used].end(), blank))
+      --last_used;
     int cursor_row = std::clamp(row, 1, shown_rows()) - 1;
     target = std::max(last_used + 1, column <= 1 ? cursor_row : cursor_row + 1);
   }
