@@ -191,8 +191,8 @@ std::string store_origin_text(std::string_view text, std::string& line) {
   if (characters > origin_line_length) {
     return std::to_string(characters) + " characters, more than the 60 an origin line holds";
   }
-  line.assign(bytes, characters);
-  line.resize(origin_line_length, ' ');
+  std::memset(bytes + characters, ' ', origin_line_length - characters);
+  line.assign(bytes, origin_line_length);
   return {};
 }
 
@@ -255,7 +255,7 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 }  // namespace
 
 struct SetTextReader::State {
-  std::unique_ptr<EchoTable> table = std::make_unique<EchoTable>(blank_table());
+  std::unique_ptr<EchoTable> table = std::make_unique<EchoTable>();  // numbers 0, no text
   SetTextReading reading;
   long line_number = 1;
   std::string line;           ///< the first bytes of the line being read, at most longest_text_line
@@ -413,7 +413,8 @@ SetTextReading read_set_text(std::string_view text, EchoTable& table) {
 
 SetTextReading read_set_text(int fd, EchoTable& table) {
   SetTextReader reader;
-  auto buffer = std::make_unique<char[]>(65536);
+  // Not cleared first: read() fills what is used.
+  std::unique_ptr<char[]> buffer(new char[65536]);
   for (;;) {
     ssize_t n = ::read(fd, buffer.get(), 65536);
     if (n < 0 && errno == EINTR) continue;

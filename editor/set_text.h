@@ -84,8 +84,10 @@ class SetTextReader {
   /// Takes the next bytes.  False once the reading has ended early: give it
   /// no more.
   bool take(std::string_view bytes);
-  /// Ends the text.  When it is taken, `table` holds it; on a refusal
-  /// `table` is left as it was.
+  /// Ends the text.  When it is taken, `table` holds it, each echo's lines
+  /// as given (the set's writer fills each to 60 blanks) and no text in a
+  /// line past an echo's count or in a slot past the last echo, which no
+  /// set file holds; on a refusal `table` is left as it was.
   SetTextReading finish(EchoTable& table);
 
   struct State;  ///< the reading so far, defined where it is read
