@@ -61,7 +61,10 @@ TerminalPtr terminal_open(std::string& problem) {
     return nullptr;
   }
   put_in_ending_handlers();  // before curses, which would put in its own
-  std::setlocale(LC_ALL, "");
+  // The user's character set, which curses shows the glyphs in; nothing
+  // else of the locale: the screens' texts are English, numbers and dates
+  // are written the one way (as in the batch modes, which take no locale).
+  std::setlocale(LC_CTYPE, "");
   problem = terminal_name_problem();
   if (!problem.empty()) return nullptr;
   const WindowSize size = reported_size(STDOUT_FILENO);
