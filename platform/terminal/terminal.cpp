@@ -21,6 +21,20 @@
 #include "platform/terminal/window_size.h"
 #include "platform/text/cp437.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef KEST_ADDRESS_SANITIZER
+// Where newterm cannot start the terminal (an unknown type), curses keeps
+// the screen it had prepared for it, unreachable; the program ends at once.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace {
 
 Terminal* open_terminal = nullptr;  ///< not owned: for the close at exit()
