@@ -192,7 +192,7 @@ std::string store_origin_text(std::string_view text, std::string& line) {
     return std::to_string(characters) + " characters, more than the 60 an origin line holds";
   }
   std::memset(bytes + characters, ' ', origin_line_length - characters);
-  line.assign(bytes, origin_line_length);
+  line = std::string(bytes, origin_line_length);  // made at its length: one allocation
   return {};
 }
 
