@@ -51,6 +51,14 @@ std::string find_other_entry(int folder, std::string_view part, const std::strin
   if (trimmed.size() != host.size() && entry_exists(folder, std::string(trimmed))) {
     return std::string(trimmed);
   }
+  if (trimmed.size() == host.size()) {
+    // The upper-case form, which the programs give every name they make:
+    // of all the forms that differ only in case it is the first in byte
+    // order, so finding it settles the choice without reading the folder.
+    std::string upper = host;
+    for (char& c : upper) c = ascii_upper(c);
+    if (upper != host && entry_exists(folder, upper)) return upper;
+  }
   const bool raw_differs = part != host;
   std::string_view raw_trimmed = without_trailing_blanks(part);
 

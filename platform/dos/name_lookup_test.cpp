@@ -107,6 +107,11 @@ TEST(DosNames, ExactMatchWins) {
   EXPECT_EQ(host_path("Sets.ctl", true), absolute("Sets.ctl"));
   // No exact match: the first in byte order, every time.
   EXPECT_EQ(host_path("SETS.CTL", true), absolute("Sets.ctl"));
+  // The upper-case form, where there is one, is that first one.
+  write_file("SETS.CTL", "upper");
+  write_file("SETs.ctl", "mixed");
+  EXPECT_EQ(host_path("sets.CTL", true), absolute("SETS.CTL"));
+  EXPECT_EQ(host_path("Sets.Ctl", true), absolute("SETS.CTL"));
 }
 
 // A DOS name's bytes are the PC's: the host file system holds their UTF-8
