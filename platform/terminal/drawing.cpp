@@ -51,8 +51,7 @@ void cell_look(Terminal& t, const Cell& cell, attr_t& attr, short& pair) {
   pair = pair_for(t, colour, static_cast<short>(terminal_colour(cell.bg)));
 }
 
-/// The curses character that shows a cell.
-cchar_t look_of(Terminal& t, const Cell& cell) {
+void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
   attr_t attr;
   short pair;
   cell_look(t, cell, attr, pair);
@@ -68,22 +67,20 @@ cchar_t look_of(Terminal& t, const Cell& cell) {
   }
   cchar_t cc;
   setcchar(&cc, glyph, attr, pair, nullptr);
-  return cc;
-}
-
-void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
-  const cchar_t cc = look_of(t, cell);
   mvadd_wch(r, c, &cc);
 }
 
-/// The blank that most of the grid's blank cells are, of those that curses
-/// can take as a window's background: one with a colour pair and no other
-/// attribute, as curses adds the background's attributes to every character
-/// drawn and its colour to one without.  False when there is none.
-bool background_blank(Terminal& t, const Grid& grid, int rows, Cell& background) {
-  if (!t.colours) return false;
+/// The blank that most of the grid's blank cells are, into `background`,
+/// and its colour pair, where curses can take it as a window's background:
+/// it must have a colour pair and no other attribute, as curses adds the
+/// background's attributes to every character drawn and its colour to one
+/// without.  0 when there is none.
+short background_blank(Terminal& t, const Grid& grid, int rows, Cell& background) {
+  if (!t.colours) return 0;
   std::array<short, 2 * 32 * 8> count{};  // NUL or blank, foreground, background
-  auto key = [](const Cell& cell) { return ((cell.ch == 0) * 32 + (cell.fg & 31)) * 8 + (cell.bg & 7); };
+  auto key = [](const Cell& cell) {
+    return ((cell.ch == 0) * 32 + (cell.fg & 31)) * 8 + (cell.bg & 7);
+  };
   int best = -1;
   for (int r = 0; r < rows; ++r)
     for (const Cell& cell : grid[r])
@@ -91,13 +88,13 @@ bool background_blank(Terminal& t, const Grid& grid, int rows, Cell& background)
         const int k = key(cell);
         if (best < 0 || ++count[k] > count[best]) best = k;
       }
-  if (best < 0) return false;
+  if (best < 0) return 0;
   background = Cell{static_cast<std::uint8_t>(best >= 32 * 8 ? 0 : ' '),
                     static_cast<std::uint8_t>(best / 8 % 32), static_cast<std::uint8_t>(best % 8)};
   attr_t attr;
   short pair;
   cell_look(t, background, attr, pair);
-  return attr == A_NORMAL && pair != 0;
+  return attr == A_NORMAL ? pair : 0;
 }
 
 /// The rows of the grid the terminal has room for: rows 24 and 25 are never
@@ -176,18 +173,16 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
   // are drawn one by one, and a terminal that clears in the current colours
   // is sent only those.
   Cell background;
-  const bool coloured = whole && background_blank(t, grid, rows, background);
+  const short background_pair = whole ? background_blank(t, grid, rows, background) : 0;
+  const bool coloured = background_pair != 0;
   if (whole) {
     t.too_small = false;
     if (coloured) {
       // The pair in the attributes alone, as curses marks the blanks of a
       // screen it clears in a colour: the cells it clears are then the ones
       // wanted, and it sends none of them again.
-      attr_t attr;
-      short pair;
-      cell_look(t, background, attr, pair);
       cchar_t cc{};
-      cc.attr = COLOR_PAIR(pair);
+      cc.attr = COLOR_PAIR(background_pair);
       cc.chars[0] = L' ';
       wbkgrndset(stdscr, &cc);
     }

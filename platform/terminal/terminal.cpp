@@ -112,7 +112,7 @@ TerminalPtr terminal_open(std::string& problem) {
   // The editor never redefines a colour, so there is no palette to give
   // back: without orig_colors curses sends no palette reset when the
   // first frame brings it back with the colours started, nor at the end.
-  if (char* oc = tigetstr("oc"); oc != nullptr && oc != reinterpret_cast<char*>(-1)) *oc = '\0';
+  drop_capability("oc");
   TerminalPtr t(new Terminal);
   t->screen = screen;
   t->size_for_start = saved;

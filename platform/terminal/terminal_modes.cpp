@@ -27,10 +27,8 @@ void set_key_modes(const Terminal& t) {
 }
 
 void keep_to_normal_screen() {
-  for (const char* name : {"smcup", "rmcup"}) {
-    char* text = tigetstr(name);
-    if (text != nullptr && text != reinterpret_cast<char*>(-1)) *text = '\0';
-  }
+  drop_capability("smcup");
+  drop_capability("rmcup");
 }
 
 void mouse_modes_taken(const Terminal& t) {

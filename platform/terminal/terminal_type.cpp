@@ -12,11 +12,25 @@ std::string printable(std::string_view name) {
   return s;
 }
 
-bool capability(const char* name, std::string& out) {
+namespace {
+
+/// The terminal's own copy of a string capability, or null where it has none.
+char* string_capability(const char* name) {
   char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return false;
+  return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+}  // namespace
+
+bool capability(const char* name, std::string& out) {
+  const char* s = string_capability(name);
+  if (s == nullptr || *s == '\0') return false;
   out = s;
   return true;
+}
+
+void drop_capability(const char* name) {
+  if (char* s = string_capability(name)) *s = '\0';
 }
 
 std::string terminal_name_problem() {

@@ -11,6 +11,9 @@ std::string printable(std::string_view name);
 /// The terminfo string capability `name` of the current terminal into
 /// `out`; false when the terminal has none (or an empty one).
 bool capability(const char* name, std::string& out);
+/// Empties the string capability `name` of the current terminal: curses
+/// sends nothing for it from now on.
+void drop_capability(const char* name);
 
 /// What is wrong with TERM itself (unset or empty), or empty: asked before
 /// curses starts.
