@@ -76,16 +76,23 @@ struct FtnTemplates : ::testing::Test {
   }
 };
 
+/// The text's lines, without their LF.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 /// What follows `keyword` on a line that begins with it (blanks in front
 /// allowed), for each such line.
 std::vector<std::string> values_of(const std::string& text, const std::string& keyword) {
   std::vector<std::string> values;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
+  for (std::string line : lines_of(text)) {
     line.erase(0, line.find_first_not_of(" \t"));
     if (line.compare(0, keyword.size() + 1, keyword + " ") == 0)
       values.push_back(line.substr(keyword.size() + 1));
@@ -130,12 +137,7 @@ std::vector<std::string> quoted_words(const std::string& line) {
 std::map<std::string, std::string> fidoconfig_values(std::string text) {
   for (std::size_t at; (at = text.find("\\\n")) != std::string::npos;) text.erase(at, 2);
   std::map<std::string, std::string> values;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
+  for (std::string line : lines_of(text)) {
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
         line.erase(i);
