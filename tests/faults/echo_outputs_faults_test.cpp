@@ -224,17 +224,19 @@ struct PlantedForOutputs : EchoOutputFaults {
   }
 };
 
+/// What tolva says of `name`, the BBS user's link to root's file.
+std::string refused_link(const std::string& name) {
+  return "tolva: " + name + ": a link owned by " + unnamed_user_text() +
+         " to a file owned by root (0): not followed";
+}
+
 TEST_F(PlantedForOutputs, AFileOfAnEchoLeadingToRootsFileStopsTheRunBeforeAnyWrite) {
   plant_link(secret.path + "/shadow", "o/twentyone.org");
   for (const auto& args : {each_run, dry(each_run)}) {
     SCOPED_TRACE(testing::PrintToString(args));
     RunResult r = faults::run_tolva(args);
     EXPECT_EQ(r.exit_status, 73) << r.output;
-    EXPECT_NE(r.output.find("tolva: o/twentyone.org: a link owned by " + unnamed_user_text() +
-                            " to a file owned "
-                            "by root (0): not followed"),
-              std::string::npos)
-        << r.output;
+    EXPECT_NE(r.output.find(refused_link("o/twentyone.org")), std::string::npos) << r.output;
     EXPECT_EQ(read_file(secret.path + "/shadow"), secret_text);
     // The files before it in the run are not written either.
     EXPECT_EQ(faults::folder_entries("o"), std::vector<std::string>{"twentyone.org"});
@@ -247,11 +249,7 @@ TEST_F(PlantedForOutputs, MsgsIniOrTheTagsFileLeadingToRootsFileIsNotRead) {
   for (const auto& args : {synchronet_run, dry(synchronet_run)}) {
     RunResult r = faults::run_tolva(args);
     EXPECT_EQ(r.exit_status, 74) << r.output;
-    EXPECT_NE(r.output.find("tolva: msgs.ini: a link owned by " + unnamed_user_text() +
-                            " to a file owned by root "
-                            "(0): not followed"),
-              std::string::npos)
-        << r.output;
+    EXPECT_NE(r.output.find(refused_link("msgs.ini")), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("root:only"), std::string::npos) << r.output;
   }
   unlink("tags.txt");
