@@ -1,6 +1,5 @@
 #include "platform/terminal/drawing.h"
 
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,8 +20,8 @@ static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YE
 
 short pair_for(Terminal& t, short fg, short bg) {
   short& pair = t.pair_of[fg * 8 + bg];
-  if (pair == 0 && t.next_pair < COLOR_PAIRS) {
-    init_pair(t.next_pair, fg, bg);
+  if (pair == 0 && t.next_pair < *curses.COLOR_PAIRS) {
+    curses.init_pair(t.next_pair, fg, bg);
     pair = t.next_pair++;
   }
   return pair;
@@ -60,14 +59,15 @@ void draw_cell(Terminal& t, int r, int c, const Cell& cell) {
     // Lines and shades through the terminal's line-drawing set; curses
     // gives an ASCII likeness (-, |, +, #) where terminfo has none.
     if (char letter = line_drawing_letter(cell.ch)) {
-      const chtype drawn = NCURSES_ACS(letter);
+      const chtype drawn = (*curses.acs_map)[static_cast<unsigned char>(letter)];
       glyph[0] = static_cast<wchar_t>(drawn & A_CHARTEXT);
       attr |= drawn & (A_ATTRIBUTES & ~A_COLOR);
     }
   }
   cchar_t cc;
-  setcchar(&cc, glyph, attr, pair, nullptr);
-  mvadd_wch(r, c, &cc);
+  curses.setcchar(&cc, glyph, attr, pair, nullptr);
+  curses.wmove(*curses.stdscr, r, c);
+  curses.wadd_wch(*curses.stdscr, &cc);
 }
 
 /// The blank that most of the grid's blank cells are, into `background`,
@@ -99,27 +99,29 @@ short background_blank(Terminal& t, const Grid& grid, int rows, Cell& background
 
 /// The rows of the grid the terminal has room for: rows 24 and 25 are never
 /// written by the editor, so a 24-row terminal shows the first 24.
-int shown_rows() { return std::min(LINES, screen_rows); }
+int shown_rows() { return std::min(*curses.LINES, screen_rows); }
 
 bool blank(const Cell& cell) { return (cell.ch == ' ' || cell.ch == 0) && (cell.bg & 7) == 0; }
 
 /// What a terminal too small for the screen shows instead.
 std::string size_message(const Terminal& t) {
   char text[120];
-  int wide = t.window.cols > 0 ? t.window.cols : COLS;
-  int high = t.window.rows > 0 ? t.window.rows : LINES;
+  int wide = t.window.cols > 0 ? t.window.cols : *curses.COLS;
+  int high = t.window.rows > 0 ? t.window.rows : *curses.LINES;
   std::snprintf(text, sizeof text, "The editor needs 80 x 24; this terminal is %d x %d.", wide,
                 high);
   return text;
 }
 
 void show_size_message(Terminal& t) {
-  erase();
-  attrset(A_NORMAL);
+  WINDOW* screen = *curses.stdscr;
+  curses.werase(screen);
+  curses.wattrset(screen, A_NORMAL);
   // Curses wraps the text at the terminal's width, so even a very narrow
   // terminal shows both sizes.
-  mvaddstr(0, 0, size_message(t).c_str());
-  refresh();
+  curses.wmove(screen, 0, 0);
+  curses.waddnstr(screen, size_message(t).c_str(), -1);
+  curses.wrefresh(screen);
   size_environment_back(t);
 }
 
@@ -134,7 +136,7 @@ void size_environment_back(Terminal& t) {
 void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column) {
   int target = 1;  // 0-based terminal row for the prompt
   if (t.too_small) {
-    int width = std::max(COLS, 1);
+    int width = std::max(*curses.COLS, 1);
     target = (static_cast<int>(size_message(t).size()) + width - 1) / width;  // below its wrap
   } else {
     int last_used = shown_rows() - 1;
@@ -144,16 +146,17 @@ void prepare_leave_text(const Terminal& t, const Grid& grid, int row, int column
     target = std::max(last_used + 1, column <= 1 ? cursor_row : cursor_row + 1);
   }
   std::string text = t.mouse ? std::string(mouse_reporting_off) + t.reset_text : t.reset_text;
+  const int last_line = *curses.LINES - 1;
   if (!t.cup_text.empty()) {
-    const char* move = tiparm(t.cup_text.c_str(), std::min(target, LINES - 1), 0);
+    const char* move = curses.tiparm(t.cup_text.c_str(), std::min(target, last_line), 0);
     if (move != nullptr) text += move;
   }
-  if (target > LINES - 1) text += "\r\n";
+  if (target > last_line) text += "\r\n";
   set_give_back_text(text);
 }
 
 void present(Terminal& t, const Grid& grid, int row, int column) {
-  if (LINES < 24 || COLS < screen_columns) {
+  if (*curses.LINES < 24 || *curses.COLS < screen_columns) {
     t.too_small = true;
     t.shown_valid = false;
     prepare_leave_text(t, grid, row, column);
@@ -184,9 +187,9 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
       cchar_t cc{};
       cc.attr = COLOR_PAIR(background_pair);
       cc.chars[0] = L' ';
-      wbkgrndset(stdscr, &cc);
+      curses.wbkgrndset(*curses.stdscr, &cc);
     }
-    clear();  // the terminal's screen too, whatever it shows now
+    curses.wclear(*curses.stdscr);  // the terminal's screen too, whatever it shows now
   }
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < screen_columns; ++c) {
@@ -196,17 +199,18 @@ void present(Terminal& t, const Grid& grid, int row, int column) {
     }
   t.shown = grid;
   t.shown_valid = true;
-  move(std::clamp(row, 1, rows) - 1, std::clamp(column, 1, screen_columns) - 1);
+  curses.wmove(*curses.stdscr, std::clamp(row, 1, rows) - 1,
+               std::clamp(column, 1, screen_columns) - 1);
   // Ready before the screen goes out: a signal may end the program the
   // moment it is visible.
   prepare_leave_text(t, grid, row, column);
-  refresh();
+  curses.wrefresh(*curses.stdscr);
   size_environment_back(t);
   if (coloured) {
     // Back to the plain background, which the size message and every later
     // change take for granted.
     cchar_t plain;
-    setcchar(&plain, L" ", A_NORMAL, 0, nullptr);
-    wbkgrndset(stdscr, &plain);
+    curses.setcchar(&plain, L" ", A_NORMAL, 0, nullptr);
+    curses.wbkgrndset(*curses.stdscr, &plain);
   }
 }

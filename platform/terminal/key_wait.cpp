@@ -34,10 +34,10 @@ void take_new_size(Terminal& t) {
   WindowSize size = reported_size(t.tty.get());
   if (size.rows > 0 && size.cols > 0) {
     t.window = size;
-    resizeterm(bounded(size.rows), bounded(size.cols));
+    curses.resizeterm(bounded(size.rows), bounded(size.cols));
   }
   t.shown_valid = false;
-  clearok(curscr, TRUE);
+  curses.clearok(*curses.curscr, TRUE);
 }
 
 /// Lets job control signals that came while drawing run their handlers.
@@ -51,7 +51,7 @@ void let_signals_in(const Terminal& t) {
 void suspend(Terminal& t, const Grid& grid, int row, int column) {
   suspend_asked = 0;
   prepare_leave_text(t, grid, row, column);
-  endwin();
+  curses.endwin();
   give_modes_back(true);
   struct sigaction ours, dflt{};
   dflt.sa_handler = SIG_DFL;
@@ -65,7 +65,7 @@ void suspend(Terminal& t, const Grid& grid, int row, int column) {
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   modes_taken(t);
-  reset_prog_mode();
+  curses.reset_prog_mode();
   mouse_modes_taken(t);
   let_signals_in(t);  // the SIGCONT that resumed us: this repaint covers it
   continued = 0;
@@ -124,7 +124,7 @@ void handle_job_signals(Terminal& t, const Grid& grid, int row, int column) {
   if (suspend_asked) suspend(t, grid, row, column);
   if (continued) {  // stopped by someone else: the modes and the screen may be gone
     continued = 0;
-    reset_prog_mode();
+    curses.reset_prog_mode();
     mouse_modes_taken(t);
     take_new_size(t);
   }

@@ -6,7 +6,6 @@
 // so the PC key texts do not depend on what terminfo says a terminal sends.
 
 #include <fcntl.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -49,7 +48,7 @@ void drop_unsent(SCREEN* screen) {
   const FileHandle kept(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
   const FileHandle nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
   const bool away = kept && nowhere && dup2(nowhere.get(), STDOUT_FILENO) >= 0;
-  delscreen(screen);
+  curses.delscreen(screen);
   if (away) dup2(kept.get(), STDOUT_FILENO);
 }
 
@@ -58,7 +57,7 @@ void drop_unsent(SCREEN* screen) {
 void TerminalDeleter::operator()(Terminal* t) const {
   if (t == nullptr) return;
   terminal_close(*t);
-  if (t->screen != nullptr) delscreen(t->screen);
+  if (t->screen != nullptr) curses.delscreen(t->screen);
   delete t;
 }
 
@@ -80,10 +79,10 @@ TerminalPtr terminal_open(std::string& problem) {
   // are written the one way (as in the batch modes, which take no locale).
   std::setlocale(LC_CTYPE, "");
   problem = terminal_name_problem();
-  if (!problem.empty()) return nullptr;
+  if (!problem.empty() || !load_curses(problem)) return nullptr;
   const WindowSize size = reported_size(STDOUT_FILENO);
   const SizeForStart saved = bound_size_for_start(size);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  SCREEN* screen = curses.newterm(nullptr, stdout, stdin);
   std::string cup;
   if (screen != nullptr && !capability("cup", cup)) {
     drop_unsent(screen);
@@ -107,7 +106,7 @@ TerminalPtr terminal_open(std::string& problem) {
   // first frame, which brings curses back, stays on the normal one: the
   // last screen stays there when the program ends, as on a PC.  Coming
   // back takes the size anew, so it stays bounded until then.
-  endwin();
+  curses.endwin();
   keep_to_normal_screen();
   // The editor never redefines a colour, so there is no palette to give
   // back: without orig_colors curses sends no palette reset when the
@@ -132,15 +131,15 @@ TerminalPtr terminal_open(std::string& problem) {
   modes_taken(*t);
   // Keys are read from the descriptor directly; curses must not hold back
   // output because input is waiting.
-  typeahead(-1);
+  curses.typeahead(-1);
   set_key_modes(*t);
   // A terminal with fewer than the PC's eight colours (or none, as a VT100)
   // shows the screens in bold and reverse video instead.
-  if (has_colors() && tigetnum("colors") >= 8) {
-    start_color();
-    use_default_colors();  // pair 0 is the terminal's own: resetting to it costs least
+  if (curses.has_colors() && curses.tigetnum("colors") >= 8) {
+    curses.start_color();
+    curses.use_default_colors();  // pair 0 is the terminal's own: resetting to it costs least
     t->colours = true;
-    t->bright_colours = COLORS >= 16;
+    t->bright_colours = *curses.COLORS >= 16;
   }
   defer_end_requests(true);
   take_job_signals(*t);
@@ -174,7 +173,7 @@ bool terminal_close(Terminal& t) {
   // here on may wait for it.  What curses still sends goes nowhere (the
   // screen is shown already) and the alarm bounds the program's last lines.
   if (asked_to_end) quiet_output_after_request();
-  endwin();
+  curses.endwin();
   size_environment_back(t);
   modes_taken(t);  // endwin gave the modes back; this places the cursor
   give_modes_back(!asked_to_end);

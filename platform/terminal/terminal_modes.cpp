@@ -1,16 +1,15 @@
 #include "platform/terminal/terminal_modes.h"
 
-#include <term.h>
 #include <unistd.h>
 
 #include "platform/process/ending_signals.h"
 #include "platform/terminal/terminal_type.h"
 
 void set_key_modes(const Terminal& t) {
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
+  curses.cbreak();
+  curses.noecho();
+  curses.nonl();
+  curses.intrflush(*curses.stdscr, FALSE);
   // The keypad stays as endwin left it at start (keypad_local sent), and
   // curses reads no key: no keypad(), which would send that once more.
   termios m;
@@ -23,7 +22,7 @@ void set_key_modes(const Terminal& t) {
     m.c_cc[VQUIT] = _POSIX_VDISABLE;
     tcsetattr(t.tty.get(), TCSADRAIN, &m);
   }
-  def_prog_mode();
+  curses.def_prog_mode();
 }
 
 void keep_to_normal_screen() {

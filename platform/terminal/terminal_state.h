@@ -3,7 +3,7 @@
 // state.  Only the files of platform/terminal include this; the program
 // sees Terminal through terminal.h alone.
 
-#include <curses.h>
+#include "platform/terminal/curses_library.h"
 #include <signal.h>
 #include <termios.h>
 

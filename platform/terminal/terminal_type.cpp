@@ -1,7 +1,6 @@
 #include "platform/terminal/terminal_type.h"
 
-#include <curses.h>
-#include <term.h>
+#include "platform/terminal/curses_library.h"
 
 #include <cstdlib>
 
@@ -16,7 +15,7 @@ namespace {
 
 /// The terminal's own copy of a string capability, or null where it has none.
 char* string_capability(const char* name) {
-  char* s = tigetstr(name);
+  char* s = curses.tigetstr(name);
   return s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
@@ -46,13 +45,13 @@ std::string terminal_type_problem(int fd) {
   const char* type = std::getenv("TERM");
   const std::string name = printable(type);
   int status = 0;
-  if (setupterm(type, fd, &status) != OK) {
+  if (curses.setupterm(type, fd, &status) != OK) {
     if (status < 0) return "no terminal types are known here (the terminfo database is missing)";
     return "unknown terminal type \"" + name + "\"";
   }
   std::string cup;
   bool addressable = capability("cup", cup);
-  del_curterm(cur_term);
+  curses.del_curterm(*curses.cur_term);
   if (!addressable) return "the terminal \"" + name + "\" cannot place the cursor";
   return {};
 }

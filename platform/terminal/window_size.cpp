@@ -1,6 +1,6 @@
 #include "platform/terminal/window_size.h"
 
-#include <curses.h>
+#include "platform/terminal/curses_library.h"
 #include <stdlib.h>
 #include <sys/ioctl.h>
 
@@ -62,8 +62,8 @@ SizeForStart bound_size_for_start(const WindowSize& size) {
   };
   put_environment("LINES", side(size.rows));
   put_environment("COLUMNS", side(size.cols));
-  use_env(TRUE);
-  use_tioctl(FALSE);
+  curses.use_env(TRUE);
+  curses.use_tioctl(FALSE);
   return saved;
 }
 

@@ -81,6 +81,40 @@ TEST(TerminalTypes, WithoutCursorMotionGetNothingOfCursesSetUp) {
   EXPECT_TRUE(same_modes(run.modes(), run.initial_modes())) << describe_modes(run.modes());
 }
 
+// A broken install: the curses library unreadable, or another library in
+// its place.  The screens say so and end with 69 before they write
+// anything else; the batch modes, which need no curses, still work.
+TEST(CursesLibrary, BrokenIsSaidAndTheBatchModesStillWork) {
+  ScopedTempDir bbs;
+  make_bbs(bbs.path, "The Byte Barn", ".\\config.bbs");
+  write_file(bbs.path + "/SETS.CTL", set_file_bytes({{12, {"The Byte Barn * Pascal"}}}));
+  ScopedTempDir unreadable;
+  write_file(unreadable.path + "/" KEST_CURSES_LIBRARY, "not a library\n");
+  struct Case {
+    std::string folder, message;
+  };
+  for (const Case& c :
+       {Case{unreadable.path, "veltran: the screens need the curses library: " + unreadable.path +
+                                  "/" KEST_CURSES_LIBRARY ": file too short"},
+        Case{NOT_CURSES_FOLDER, "veltran: the curses library " KEST_CURSES_LIBRARY
+                                " has no cbreak: it is not the one the program was built for"}}) {
+    SCOPED_TRACE(c.folder);
+    TerminalRunOptions o = veltran_in(bbs.path);
+    o.environment.emplace_back("LD_LIBRARY_PATH", c.folder);
+    TerminalRun run(o);
+    ASSERT_TRUE(run.wait_for_exit());
+    EXPECT_EQ(run.exit_code(), 69);
+    EXPECT_EQ(run.output(), c.message + "\r\n");
+    EXPECT_TRUE(same_modes(run.modes(), run.initial_modes())) << describe_modes(run.modes());
+    o.arguments = {"--export", "SETS.CTL"};
+    TerminalRun batch(o);
+    ASSERT_TRUE(batch.wait_for_exit());
+    EXPECT_EQ(batch.exit_code(), 0) << batch.output();
+    EXPECT_NE(batch.output().find("The Byte Barn * Pascal"), std::string::npos) << batch.output();
+  }
+  EXPECT_EQ(read_file(bbs.path + "/KEST.CTL"), "The Byte Barn\r\n.\\config.bbs\r\n");
+}
+
 /// Whether `length` cells from (row, column) are bold or not and reverse or
 /// not, in no colour at all.
 bool has_look(const TerminalRun& run, int row, int column, int length, bool bold, bool reverse) {

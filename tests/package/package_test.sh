@@ -224,10 +224,13 @@ depends)
   if grep -q '^libc\.so' <<<"$needed"; then
     grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "Depends does not name libc6"
   fi
-  if grep -Eq '^lib(ncursesw|tinfo)\.so' <<<"$needed"; then
-    grep -Eq '(^|, )(libncursesw6|libtinfo6) \(>= [0-9.]+\)' <<<"$depends" ||
-      fail "Depends does not name the curses library"
-  fi
+  # veltran loads curses when its screens start: the library's name is in
+  # the program, not among what it needs, and Depends names it all the same.
+  grep -aq 'libncursesw\.so\.6' "$bin/veltran" || fail "veltran does not name the curses library"
+  for library in libncursesw6 libtinfo6; do
+    grep -Eq "(^|, )$library \\(>= [0-9.]+\\)" <<<"$depends" ||
+      fail "Depends does not name the curses library's package $library"
+  done
   # A static program needs no library at all, not one left behind.
   for program in tolva veltran; do
     if ! readelf -l "$bin/$program" | grep -q INTERP; then
