@@ -3,7 +3,6 @@
 // state.  Only the files of platform/terminal include this; the program
 // sees Terminal through terminal.h alone.
 
-#include "platform/terminal/curses_library.h"
 #include <signal.h>
 #include <termios.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/process/file_handle.h"
+#include "platform/terminal/curses_library.h"
 #include "platform/terminal/grid.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/window_size.h"

@@ -1,8 +1,8 @@
 #include "platform/terminal/terminal_type.h"
 
-#include "platform/terminal/curses_library.h"
-
 #include <cstdlib>
+
+#include "platform/terminal/curses_library.h"
 
 std::string printable(std::string_view name) {
   std::string s(name);

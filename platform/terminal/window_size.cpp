@@ -1,12 +1,13 @@
 #include "platform/terminal/window_size.h"
 
-#include "platform/terminal/curses_library.h"
 #include <stdlib.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/terminal/curses_library.h"
 
 namespace {
 

@@ -468,13 +468,7 @@ struct HowToStep {
 /// The blocks after "<!-- file: PATH -->" and "<!-- run -->" lines, in order.
 std::vector<HowToStep> how_to_steps(const std::string& page) {
   std::vector<HowToStep> steps;
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < page.size();) {
-    std::size_t end = page.find('\n', start);
-    if (end == std::string::npos) end = page.size();
-    lines.push_back(page.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string> lines = lines_of(page);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     HowToStep step;
     if (lines[i].starts_with("<!-- file: ")) {
